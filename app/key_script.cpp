@@ -1,0 +1,80 @@
+#include "app/key_script.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Named {
+    const char* name;
+    Key key;
+};
+
+const Named kNamedKeys[] = {
+    {"right", {0, kScanRight}}, {"left", {0, kScanLeft}}, {"up", {0, kScanUp}}, {"down", {0, kScanDown}},
+    {"esc", {27, 0}},           {"space", {' ', 0}},      {"enter", {13, 0}},
+};
+
+}  // namespace
+
+KeyScript parse_key_script(const std::string& text) {
+    KeyScript script;
+    std::istringstream in(text);
+    std::string line;
+    long lineNo = 0, lastFrame = 0;
+    auto fail = [&](const std::string& why) {
+        script.keys.clear();
+        script.error = "line " + std::to_string(lineNo) + ": " + why;
+        return script;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t p = 0;
+        long frame = 0;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) {
+            if (frame > 100000000) return fail("frame number too large");
+            frame = frame * 10 + (line[p++] - '0');
+        }
+        if (p == 0) return fail("expected a frame number, found \"" + line + "\"");
+        if (p == line.size() || (line[p] != ' ' && line[p] != '\t')) return fail("expected a blank after the frame number");
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        const std::string name = line.substr(p);
+        if (frame < lastFrame) return fail("frame " + std::to_string(frame) + " comes before frame " + std::to_string(lastFrame));
+        Key key{};
+        bool found = false;
+        for (const Named& n : kNamedKeys)
+            if (name == n.name) key = n.key, found = true;
+        if (!found && name.size() == 1 && name[0] > ' ' && name[0] < 127) key = Key{name[0], 0}, found = true;
+        if (!found) return fail("unknown key \"" + name + "\"");
+        script.keys.push_back(ScriptKey{frame, key});
+        lastFrame = frame;
+    }
+    return script;
+}
+
+KeyScript load_key_script(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        KeyScript script;
+        script.error = "cannot read the key script";
+        return script;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_key_script(text.str());
+}
+
+std::string key_name(Key key) {
+    for (const Named& n : kNamedKeys)
+        if (n.key.code == key.code && n.key.scan == key.scan) return n.name;
+    if (key.code > ' ' && key.code < 127) return std::string(1, key.code);
+    return {};
+}
+
+void ScriptCursor::feed_through(long frame) {
+    if (!script) return;
+    while (next < script->keys.size() && script->keys[next].frame <= frame) push_key(script->keys[next++].key);
+}

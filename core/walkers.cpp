@@ -1,0 +1,37 @@
+#include <cmath>
+
+#include "core/game_state.h"
+#include "sound/effects.h"
+
+// A walker never leaves the map: a step that would is not taken.
+static void step_walker(WalkerRecord& w, int by) {
+    const int col = w.col + by;
+    if (col >= 0 && col < kMapCols) w.col = static_cast<int16>(col);
+}
+
+void update_walkers() {
+    if (game.walkerLast < 0) return;
+    if (++walkerState.walkerCursor > game.walkerLast) walkerState.walkerCursor = 0;
+    WalkerRecord& w = game.walkers[walkerState.walkerCursor];
+    game.objectLayer[w.col][w.row] = Empty;
+
+    const int next = w.col + w.colStep;
+    if (next <= 1 || next >= 199) {
+        w.colStep = static_cast<int16>(-w.colStep);
+    } else {
+        const int16 ahead = game.objectLayer[next][w.row];
+        if (ahead > 2) {
+            w.colStep = static_cast<int16>(-w.colStep);
+        } else if (ahead >= 1) {
+            step_walker(w, -w.colStep);
+            --game.lives;
+            const float r = random_unit();
+            play_effect(static_cast<int16>(3 + static_cast<int>(std::floor(static_cast<long double>(r) * 3))));
+        }
+    }
+
+    const float r = random_unit();
+    if (static_cast<long double>(r) * 20 < 2) step_walker(w, w.colStep);
+
+    game.objectLayer[w.col][w.row] = w.colStep == -1 ? WalkerLeft : WalkerRight;
+}

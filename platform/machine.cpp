@@ -1,0 +1,395 @@
+#include "platform/machine.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/host.h"
+
+Machine machine;
+
+void fatal(const char* message, std::string detail) {
+    throw FatalError{message, std::move(detail)};
+}
+
+long long round_half_even(long double value) {
+    // nearbyint follows the current mode; the program never leaves round-to-nearest.
+    return static_cast<long long>(std::nearbyintl(value));
+}
+
+// ---------------------------------------------------------------- display
+
+static void screen_changed() { ++machine.screenVersion; }
+
+void set_graphics_mode() {
+    std::memset(machine.screen, 0, sizeof machine.screen);
+    std::memcpy(machine.palette, kVgaDefaultPalette, sizeof machine.palette);
+    machine.graphicsMode = true;
+    machine.textColour = 15;
+    screen_changed();
+    ++machine.paletteVersion;
+}
+
+void set_text_colour(int16 colour) {
+    if (colour < 0 || colour > 255) fatal("Illegal function call", "text colour " + std::to_string(colour));
+    machine.textColour = static_cast<std::uint8_t>(colour);
+}
+
+void set_palette_entry(int16 index, int32 packed) {
+    if (packed == -1) return;
+    const int32 red = packed & 0xFF, green = (packed >> 8) & 0xFF, blue = (packed >> 16) & 0xFF;
+    if (packed < 0 || (packed >> 24) != 0 || red > 63 || green > 63 || blue > 63)
+        fatal("Illegal function call", "palette value " + std::to_string(packed));
+    std::uint8_t* entry = machine.palette[index & 0xFF];
+    entry[0] = static_cast<std::uint8_t>(red);
+    entry[1] = static_cast<std::uint8_t>(green);
+    entry[2] = static_cast<std::uint8_t>(blue);
+    ++machine.paletteVersion;
+}
+
+void clear_screen() {
+    std::memset(machine.screen, 0, sizeof machine.screen);
+    screen_changed();
+}
+
+static std::uint8_t colour_byte(int16 colour) {
+    return colour == -1 ? machine.textColour : static_cast<std::uint8_t>(colour & 0xFF);
+}
+
+static void fill_clipped(int x1, int y1, int x2, int y2, std::uint8_t c) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, kScreenW - 1);
+    y2 = std::min(y2, kScreenH - 1);
+    if (x1 > x2 || y1 > y2) return;
+    for (int y = y1; y <= y2; ++y) std::memset(&machine.screen[y][x1], c, static_cast<std::size_t>(x2 - x1 + 1));
+    screen_changed();
+}
+
+void fill_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour) {
+    fill_clipped(x1, y1, x2, y2, colour_byte(colour));
+}
+
+void draw_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour) {
+    const std::uint8_t c = colour_byte(colour);
+    fill_clipped(x1, y1, x2, y1, c);
+    fill_clipped(x1, y2, x2, y2, c);
+    fill_clipped(x1, y1, x1, y2, c);
+    fill_clipped(x2, y1, x2, y2, c);
+}
+
+void set_pixel(int16 x, int16 y, int16 colour) {
+    if (x < 0 || y < 0 || x >= kScreenW || y >= kScreenH) return;
+    machine.screen[y][x] = static_cast<std::uint8_t>(colour & 0xFF);
+    screen_changed();
+}
+
+int16 get_pixel(int16 x, int16 y) {
+    if (x < 0 || y < 0 || x >= kScreenW || y >= kScreenH) return -1;
+    return machine.screen[y][x];
+}
+
+void put_image(int16 x, int16 y, const std::uint8_t* block, std::size_t size) {
+    if (size < 4) fatal("Illegal function call", "image block too short");
+    const int width = (block[0] | (block[1] << 8)) / 8;
+    const int height = block[2] | (block[3] << 8);
+    if (width == 0 || height == 0 || x < 0 || y < 0 || x + width - 1 >= kScreenW || y + height - 1 >= kScreenH)
+        fatal("Illegal function call",
+              "image " + std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(x) + "," +
+                  std::to_string(y));
+    if (4 + static_cast<std::size_t>(width) * height > size)
+        fatal("Illegal function call", "image larger than its block");
+    const std::uint8_t* pixels = block + 4;
+    for (int j = 0; j < height; ++j)
+        std::memcpy(&machine.screen[y + j][x], pixels + static_cast<std::size_t>(j) * width, width);
+    screen_changed();
+}
+
+void print_char(std::uint8_t ch) {
+    const std::uint8_t* glyph = kFont8x8[ch];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) machine.screen[y][x] = (glyph[y] & (0x80 >> x)) ? machine.textColour : 0;
+    screen_changed();
+}
+
+// ---------------------------------------------------------------- tones
+
+void retire_tones(double now) {
+    int done = 0;
+    while (done < machine.toneCount) {
+        const Tone& t = machine.tones[done];
+        if (t.start + t.ticks > now) break;
+        ++done;
+    }
+    if (done == 0) return;
+    for (int i = done; i < machine.toneCount; ++i) machine.tones[i - done] = machine.tones[i];
+    machine.toneCount -= done;
+}
+
+void play_tone(int16 frequency, float duration) {
+    if (frequency < 37) fatal("Illegal function call", "tone of " + std::to_string(frequency) + " Hz");
+    if (duration < 0) fatal("Illegal function call", "negative tone duration");
+    const long long count = round_half_even(static_cast<long double>(duration) * 22);
+    if (count == 0) return;
+    const int ticks = static_cast<int>(count + count / 2);
+    // Wait until at most one tone is waiting and the sounding one is nearly done.
+    for (;;) {
+        const double now = host.now();
+        retire_tones(now);
+        if (machine.toneCount == 0) break;
+        const Tone& sounding = machine.tones[0];
+        const double left = sounding.start + sounding.ticks - now;
+        const int waiting = machine.toneCount - 1;
+        if (waiting <= 1 && left <= 1) break;
+        host.wait_until(left > 1 ? now + (left - 1) : sounding.start + sounding.ticks);
+    }
+    const double now = host.now();
+    double start = now;
+    if (machine.toneCount > 0) {
+        const Tone& last = machine.tones[machine.toneCount - 1];
+        start = std::max(now, last.start + last.ticks);
+    }
+    machine.tones[machine.toneCount++] = Tone{frequency, ticks, start};
+    host.tone_queued(frequency, ticks, start);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void (*keyObserver)(Key key) = nullptr;
+
+bool push_key(Key key) {
+    if (keyObserver) keyObserver(key);
+    if (machine.keyCount == kKeyBufferSize) return false;
+    machine.keys[(machine.keyHead + machine.keyCount) % kKeyBufferSize] = key;
+    ++machine.keyCount;
+    return true;
+}
+
+int keys_waiting() { return machine.keyCount; }
+
+std::string read_key() {
+    if (machine.keyCount == 0) return {};
+    const Key key = machine.keys[machine.keyHead];
+    machine.keyHead = (machine.keyHead + 1) % kKeyBufferSize;
+    --machine.keyCount;
+    if (key.code == 0) return std::string{'\0', key.scan};
+    return std::string(1, key.code);
+}
+
+// ---------------------------------------------------------------- clock
+
+void wait_seconds(float seconds) {
+    const long double n = seconds;
+    const long long ticks = round_half_even(18 * n + n / 5);
+    host.wait_key_down(static_cast<double>(ticks) * kSystemTickSeconds);
+}
+
+// ---------------------------------------------------------------- random
+
+float random_unit() {
+    machine.randomState = (machine.randomState * 16598013u + 12820163u) & 0xFFFFFFu;
+    return static_cast<float>(machine.randomState) / 16777216.0f;
+}
+
+// ---------------------------------------------------------------- files
+
+static TextFile& file_slot(int16 number) {
+    if (number < 1 || number > 2) fatal("Bad file number", "file number " + std::to_string(number));
+    return machine.files[number];
+}
+
+// Opens for reading with the message a level designer needs for each failure.
+static std::FILE* open_for_reading(const char* name) {
+    struct stat info {};
+    if (::stat(name, &info) != 0) {
+        if (errno == ENOTDIR) fatal("Path not found", name);
+        if (errno == EACCES) fatal("Permission denied", name);
+        fatal(std::strchr(name, '/') && errno == ENOENT ? "Path not found" : "File not found", name);
+    }
+    if (S_ISDIR(info.st_mode)) fatal("Path/File access error", std::string(name) + " is a folder");
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) fatal(errno == EACCES ? "Permission denied" : "File not found", name);
+    return f;
+}
+
+void open_text(const char* name, int16 number) {
+    TextFile& slot = file_slot(number);
+    if (slot.file) fatal("File already open", name);
+    slot = TextFile{};
+    slot.file = open_for_reading(name);
+    slot.name = name;
+}
+
+void close_text(int16 number) {
+    if (number < 1 || number > 2) return;
+    TextFile& slot = machine.files[number];
+    if (slot.file) std::fclose(slot.file);
+    slot = TextFile{};
+}
+
+static void close_all_files() {
+    for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
+}
+
+// Next byte of a text file; a byte 26 ends it for good.
+static int next_byte(TextFile& f) {
+    if (f.pushedBack >= 0) {
+        const int c = f.pushedBack;
+        f.pushedBack = -1;
+        return c;
+    }
+    if (f.ended) return EOF;
+    const int c = std::getc(f.file);
+    if (c == EOF || c == 26) {
+        f.ended = true;
+        return EOF;
+    }
+    return c;
+}
+
+static int peek_byte(TextFile& f) {
+    if (f.pushedBack < 0) f.pushedBack = next_byte(f);
+    return f.pushedBack;
+}
+
+// Fields longer than this are kept only in their first bytes; no number of
+// that length fits in 16 bits, so the rest cannot change the result except
+// to overflow, which the kept digits already show.
+constexpr int kFieldKeep = 255;
+
+static long double parse_digits(const char*& p, int base) {
+    long double v = 0;
+    for (;; ++p) {
+        int d;
+        if (*p >= '0' && *p <= '9') d = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+        else break;
+        if (d >= base) break;
+        v = v * base + d;
+    }
+    return v;
+}
+
+// The number at the start of a field, with tabs, CR and LF already removed.
+static int16 convert_field(const char* p, const char* fileName) {
+    auto overflow = [&] { fatal("Overflow", fileName ? fileName : ""); };
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p == '&') {
+        int base = 8;
+        ++p;
+        if (*p == 'h' || *p == 'H') { base = 16; ++p; }
+        else if (*p == 'o' || *p == 'O') ++p;
+        const long double v = parse_digits(p, base);
+        if (v > 65535) overflow();
+        long long n = static_cast<long long>(v);
+        if (n > 32767) n -= 65536;  // the 16-bit pattern, as hex and octal constants read
+        if (negative) n = -n;
+        if (n < -32768 || n > 32767) overflow();
+        return static_cast<int16>(n);
+    }
+    // Decimal: digits, an optional point and fraction, an optional exponent.
+    long double mantissa = 0;
+    int scale = 0;
+    bool anyDigit = false;
+    for (; *p >= '0' && *p <= '9'; ++p, anyDigit = true)
+        if (mantissa < 1e30L) mantissa = mantissa * 10 + (*p - '0');
+        else ++scale;
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p, anyDigit = true)
+            if (mantissa < 1e30L) { mantissa = mantissa * 10 + (*p - '0'); --scale; }
+    }
+    if (!anyDigit) return 0;
+    if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
+        const char* q = p + 1;
+        bool expNegative = false;
+        if (*q == '+' || *q == '-') expNegative = *q++ == '-';
+        if (*q >= '0' && *q <= '9') {
+            int e = 0;
+            for (; *q >= '0' && *q <= '9'; ++q) e = std::min(e * 10 + (*q - '0'), 10000);
+            scale += expNegative ? -e : e;
+        }
+    }
+    long double value = mantissa;
+    if (value != 0) {
+        if (scale > 40) overflow();
+        value *= std::pow(10.0L, scale);
+    }
+    const long long n = value > 1e6L ? 1000000 : round_half_even(negative ? -value : value);
+    if (n < -32768 || n > 32767) overflow();
+    return static_cast<int16>(n);
+}
+
+int16 read_int(int16 number) {
+    TextFile& f = file_slot(number);
+    if (!f.file) fatal("Bad file mode", "file " + std::to_string(number) + " is not open");
+    int c = next_byte(f);
+    while (c == ' ') c = next_byte(f);
+    if (c == EOF)
+        fatal("Input past end of file",
+              std::string(f.name ? f.name : "") + " after " + std::to_string(f.fieldsRead) + " numbers");
+
+    char field[kFieldKeep + 1];
+    int kept = 0;
+    bool afterBareLf = false;
+    int ender = EOF;
+    for (;; c = next_byte(f)) {
+        if (c == EOF || c == ',' || c == ' ') { ender = c; break; }
+        if (c == '\r') {
+            if (afterBareLf) { afterBareLf = false; continue; }
+            ender = c;
+            break;
+        }
+        afterBareLf = c == '\n';
+        if (c == 0 || c == '\t' || c == '\n') continue;  // dropped, or ignored by the conversion
+        if (kept < kFieldKeep) field[kept++] = static_cast<char>(c);
+    }
+    field[kept] = 0;
+
+    if (ender == ' ') {
+        int d = peek_byte(f);
+        while (d == ' ') { next_byte(f); d = peek_byte(f); }
+        if (d == ',') next_byte(f);
+        else if (d == '\r') { next_byte(f); ender = '\r'; }
+    }
+    if (ender == '\r' && peek_byte(f) == '\n') next_byte(f);
+
+    ++f.fieldsRead;
+    return convert_field(field, f.name);
+}
+
+std::size_t load_image_file(const char* name, std::uint8_t* destination, std::size_t capacity) {
+    std::FILE* file = open_for_reading(name);
+    std::uint8_t header[7];
+    const std::size_t got = std::fread(header, 1, 7, file);
+    if (got < 7) {
+        std::fclose(file);
+        fatal("Bad file mode", std::string(name) + " is shorter than its 7-byte header");
+    }
+    const std::size_t length = header[5] | (header[6] << 8);
+    if (length > capacity) {
+        std::fclose(file);
+        fatal("Bad file mode", std::string(name) + ": data block of " + std::to_string(length) +
+                                   " bytes exceeds the " + std::to_string(capacity) + "-byte buffer");
+    }
+    const std::size_t read = std::fread(destination, 1, length, file);
+    std::fclose(file);
+    if (read < length)
+        fatal("Bad file mode", std::string(name) + " holds " + std::to_string(read) + " of its " +
+                                   std::to_string(length) + " data bytes");
+    return length;
+}
+
+// ---------------------------------------------------------------- end
+
+void end_program() {
+    close_all_files();
+    host.silence();
+    host.program_ending();
+    throw ProgramExit{0};
+}

@@ -1,0 +1,81 @@
+// The machine model behind platform.h, written once for every host: the
+// screen, palette, key buffer, tone queue, files and random source. Hosts and
+// tests may look at it and reset it with `machine = {}`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+constexpr int kScreenW = 320;
+constexpr int kScreenH = 200;
+constexpr int kKeyBufferSize = 15;        // the PC's keyboard buffer
+constexpr double kToneTickSeconds = 2048.0 / 1193180.0;
+constexpr double kSystemTickSeconds = 65536.0 / 1193180.0;
+constexpr std::uint32_t kRandomStart = 327680;
+
+// One key as the keyboard buffer holds it: a character, or 0 and a scan code.
+struct Key {
+    char code = 0;
+    char scan = 0;
+};
+
+// Scan codes of the extended keys the game knows.
+constexpr char kScanUp = 'H';
+constexpr char kScanLeft = 'K';
+constexpr char kScanRight = 'M';
+constexpr char kScanDown = 'P';
+
+struct Tone {
+    int16 frequency = 0;
+    int ticks = 0;
+    double start = 0;  // on the tone clock, in ticks
+};
+
+struct TextFile {
+    std::FILE* file = nullptr;
+    bool ended = false;  // a byte 26 or the real end was met
+    const char* name = nullptr;
+    int fieldsRead = 0;
+    int pushedBack = -1;  // one byte of lookahead
+};
+
+struct Machine {
+    std::uint8_t screen[kScreenH][kScreenW] = {};
+    std::uint8_t palette[256][3] = {};
+    // Bumped on every change so a host presents only when something changed.
+    std::uint32_t screenVersion = 0;
+    std::uint32_t paletteVersion = 0;
+    bool graphicsMode = false;
+    std::uint8_t textColour = 7;
+
+    Key keys[kKeyBufferSize] = {};
+    int keyHead = 0;
+    int keyCount = 0;
+
+    Tone tones[4] = {};  // tones[0] sounds first; never more than three held
+    int toneCount = 0;
+
+    TextFile files[3] = {};  // numbers 1 and 2
+    std::uint32_t randomState = kRandomStart;
+};
+
+extern Machine machine;
+
+// Host side of the keyboard: false when the buffer is full and the key is lost.
+bool push_key(Key key);
+// Sees every key offered to the buffer, kept or lost (for recording a game).
+extern void (*keyObserver)(Key key);
+int keys_waiting();
+
+// Tones still held at the tone clock's time `now` (finished ones dropped).
+void retire_tones(double now);
+
+// The standard VGA 256-colour default palette, 6-bit components.
+extern const std::uint8_t kVgaDefaultPalette[256][3];
+// The IBM PC 8x8 font, code page 437, one byte per row, bit 7 leftmost.
+extern const std::uint8_t kFont8x8[256][8];
+
+// The rounding every real-to-integer conversion uses: nearest, ties to even.
+long long round_half_even(long double value);

@@ -1,0 +1,59 @@
+// The machine the game runs on: every host service the game uses, as free
+// functions over plain bytes. Nothing here knows about the host; the window
+// and the headless run differ only behind host.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+
+// The one way the program stops on failure. Thrown where the failure
+// happens, caught only in main, which reports it.
+struct FatalError {
+    const char* message;  // the system's own text, e.g. "File not found"
+    std::string detail;   // where it happened, for the person reading it
+};
+
+// Thrown by end_program and by a run's frame limit; main exits with status.
+struct ProgramExit {
+    int status;
+};
+
+[[noreturn]] void fatal(const char* message, std::string detail = {});
+
+// Display: 320x200 palette indices, 256 entries of 6-bit components.
+void set_graphics_mode();
+void set_text_colour(int16 colour);
+void set_palette_entry(int16 index, int32 packed);
+void clear_screen();
+void fill_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour);
+void draw_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour);
+void set_pixel(int16 x, int16 y, int16 colour);
+int16 get_pixel(int16 x, int16 y);
+// block: width in bits, height, pixels (little-endian); size bounds the read.
+void put_image(int16 x, int16 y, const std::uint8_t* block, std::size_t size);
+void print_char(std::uint8_t ch);
+
+// Tone generator: frequency in Hz, duration in system-clock ticks.
+void play_tone(int16 frequency, float duration);
+
+// Keyboard: "" when nothing waits, one char, or "\0" + scan code.
+std::string read_key();
+
+// Clock: seconds, cut short by a key going down.
+void wait_seconds(float seconds);
+
+// Random source with a fixed start.
+float random_unit();
+
+// Files of the current directory.
+void open_text(const char* name, int16 number);
+int16 read_int(int16 number);
+void close_text(int16 number);
+// Returns the length of the data block copied into destination.
+std::size_t load_image_file(const char* name, std::uint8_t* destination, std::size_t capacity);
+
+[[noreturn]] void end_program();
