@@ -50,7 +50,7 @@ inline void restore_snapshot(const Snapshot& s) {
 // Back to program start; pictures stay loaded unless `forgetPictures`.
 inline void reset_run(bool forgetPictures = true) {
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
-    ::machine = {};
+    ::machine = Machine{};
     ::game = {};
     ::player = {};
     ::liftState = {};

@@ -208,7 +208,15 @@ static std::FILE* open_for_reading(const char* name) {
     if (::stat(name, &info) != 0) {
         if (errno == ENOTDIR) fatal("Path not found", name);
         if (errno == EACCES) fatal("Permission denied", name);
-        fatal(std::strchr(name, '/') && errno == ENOENT ? "Path not found" : "File not found", name);
+        const char* slash = std::strrchr(name, '/');
+        if (slash && errno == ENOENT) {
+            // Missing file, or missing folder on the way to it?
+            const std::string folder(name, static_cast<std::size_t>(slash - name));
+            struct stat dir {};
+            if (!folder.empty() && (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))
+                fatal("Path not found", name);
+        }
+        fatal("File not found", name);
     }
     if (S_ISDIR(info.st_mode)) fatal("Path/File access error", std::string(name) + " is a folder");
     std::FILE* f = std::fopen(name, "rb");
@@ -256,9 +264,9 @@ static int peek_byte(TextFile& f) {
     return f.pushedBack;
 }
 
-// Fields longer than this are kept only in their first bytes; no number of
-// that length fits in 16 bits, so the rest cannot change the result except
-// to overflow, which the kept digits already show.
+// Fields longer than this are kept only in their first bytes: past the
+// leading zeros, no number that long fits in 16 bits, so the kept digits
+// already overflow, and far decimals are below the reals' precision.
 constexpr int kFieldKeep = 255;
 
 static long double parse_digits(const char*& p, int base) {
@@ -334,7 +342,7 @@ int16 read_int(int16 number) {
         fatal("Input past end of file",
               std::string(f.name ? f.name : "") + " after " + std::to_string(f.fieldsRead) + " numbers");
 
-    char field[kFieldKeep + 1];
+    char field[kFieldKeep + 1] = {};
     int kept = 0;
     bool afterBareLf = false;
     int ender = EOF;
@@ -347,7 +355,10 @@ int16 read_int(int16 number) {
         }
         afterBareLf = c == '\n';
         if (c == 0 || c == '\t' || c == '\n') continue;  // dropped, or ignored by the conversion
+        // Leading zeros carry nothing, so a field of any length keeps its value.
+        if (c == '0' && std::strspn(field, "+-&hHoO") == static_cast<std::size_t>(kept)) continue;
         if (kept < kFieldKeep) field[kept++] = static_cast<char>(c);
+        field[kept] = 0;
     }
     field[kept] = 0;
 

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/headless.h"
+#include "app/key_script.h"
+#include "test_support.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(KeyScript, ParsesNamesCharactersAndComments) {
+    const KeyScript s = parse_key_script("# a comment\n\n0 space\n3 right\r\n3 up\n7 esc\n9 q\n9 enter\n12 down\n12 left\n");
+    ASSERT_TRUE(s.error.empty()) << s.error;
+    ASSERT_EQ(s.keys.size(), 8u);
+    EXPECT_EQ(s.keys[1].frame, 3);
+    EXPECT_EQ(s.keys[1].key.scan, 'M');
+    EXPECT_EQ(s.keys[2].key.scan, 'H');
+    EXPECT_EQ(s.keys[3].key.code, 27);
+    EXPECT_EQ(s.keys[4].key.code, 'q');
+    EXPECT_EQ(s.keys[5].key.code, 13);
+    EXPECT_EQ(s.keys[6].key.scan, 'P');
+    EXPECT_EQ(key_name(s.keys[7].key), "left");
+}
+
+TEST(KeyScript, MalformedLinesAreNamed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case c : {Case{"5 up\nfoo\n", "line 2:"}, Case{"5\n", "line 1:"}, Case{"5 jump\n", "line 1:"},
+                         Case{"5 up\n4 up\n", "line 2:"}, Case{"-1 up\n", "line 1:"}, Case{"5 ab\n", "line 1:"},
+                         Case{"5up\n", "line 1:"}, Case{"1 \x7f\n", "line 1:"}}) {
+        const KeyScript s = parse_key_script(c.text);
+        EXPECT_EQ(s.error.substr(0, std::string(c.error).size()), c.error) << c.text << " -> " << s.error;
+        EXPECT_TRUE(s.keys.empty());
+    }
+}
+
+class Headless : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    void SetUp() override {
+        reset_run();
+        write_level(dir, {{"", "", "...$", "....W", "L.", ".>..H.L.$...........................W", "######.#B#",
+                           "", "############"},
+                          {"12", "", "", "", "", "", "", "", "3333"}});
+        write_pictures(dir);
+        write_tune(dir, {440, 523});
+    }
+    int run(HeadlessOptions o) {
+        reset_run();
+        return run_headless(o);
+    }
+};
+
+TEST_F(Headless, WritesATraceObjectPerFrameAndStopsAtTheLimit) {
+    HeadlessOptions o;
+    o.frames = 50;
+    o.trace = dir.path() + "/trace.jsonl";
+    EXPECT_EQ(run(o), 0);
+    const auto lines = lines_of(read_file(o.trace));
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[0].substr(0, 10), "{\"frame\":0");
+    EXPECT_NE(lines[0].find("\"lives\":10"), std::string::npos);
+    EXPECT_NE(lines[50].find("\"frame\":50,"), std::string::npos);
+    EXPECT_EQ(lines[50].find("\"end\""), std::string::npos);
+}
+
+TEST_F(Headless, AnEndingAddsItsLastObject) {
+    dir.write("keys", "0 x\n3 right\n5 esc\n");
+    HeadlessOptions o;
+    o.keys = dir.path() + "/keys";
+    o.trace = dir.path() + "/trace.jsonl";
+    o.screens = dir.path() + "/screens";
+    o.screenAt = {0, 1, 4};
+    EXPECT_EQ(run(o), 0);
+    const auto lines = lines_of(read_file(o.trace));
+    ASSERT_EQ(lines.size(), 6u);  // frame 0, frames 1..4, and the end inside frame 5
+    EXPECT_NE(lines.back().find("\"frame\":5,"), std::string::npos);
+    EXPECT_NE(lines.back().find("\"end\":\"game over\""), std::string::npos);
+    EXPECT_NE(lines[3].find("\"player\":[2,5]"), std::string::npos);
+    for (const char* name : {"000000.pgm", "000001.pgm", "000004.pgm", "end.pgm"}) {
+        const std::string pgm = read_file(o.screens + "/" + name);
+        EXPECT_EQ(pgm.size(), 15u + 64000) << name;
+        EXPECT_EQ(pgm.substr(0, 15), "P5\n320 200\n255\n") << name;
+    }
+    EXPECT_TRUE(read_file(o.screens + "/000002.pgm").empty());
+}
+
+TEST_F(Headless, TraceAndTonesMatchTheirGoldenFiles) {
+    dir.write("keys", "# walk right, jump, and take both prizes\n0 space\n2 right\n3 right\n4 right\n6 up\n60 right\n"
+                      "61 right\n62 right\n90 up\n95 right\n200 right\n400 esc\n");
+    HeadlessOptions o;
+    o.keys = dir.path() + "/keys";
+    o.frames = 600;
+    o.trace = dir.path() + "/trace.jsonl";
+    o.tones = dir.path() + "/tones.txt";
+    o.screens = dir.path() + "/screens";
+    o.screenAt = {0, 100};
+    EXPECT_EQ(run(o), 0);
+    std::string why;
+    EXPECT_TRUE(golden_matches("walk.trace.jsonl", read_file(o.trace), &why)) << why;
+    EXPECT_TRUE(golden_matches("walk.tones.txt", read_file(o.tones), &why)) << why;
+    EXPECT_TRUE(golden_matches("walk.000100.pgm", read_file(o.screens + "/000100.pgm"), &why)) << why;
+    EXPECT_TRUE(golden_matches("walk.end.pgm", read_file(o.screens + "/end.pgm"), &why)) << why;
+}
+
+TEST_F(Headless, ASameRunGivesTheSameFiles) {
+    HeadlessOptions o;
+    o.frames = 300;
+    o.trace = dir.path() + "/a.jsonl";
+    run(o);
+    o.trace = dir.path() + "/b.jsonl";
+    run(o);
+    EXPECT_EQ(read_file(dir.path() + "/a.jsonl"), read_file(dir.path() + "/b.jsonl"));
+}
+
+TEST_F(Headless, FatalErrorsExitWithStatusOne) {
+    std::remove("1.obj");
+    HeadlessOptions o;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(o), 1);
+    const auto lines = lines_of(testing::internal::GetCapturedStderr());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "File not found");
+    EXPECT_EQ(lines[1], "Hit any key to return to system");
+}
+
+TEST_F(Headless, ABadKeyScriptStopsBeforeAnythingRuns) {
+    dir.write("keys", "1 up\n0 up\n");
+    HeadlessOptions o;
+    o.keys = dir.path() + "/keys";
+    o.trace = dir.path() + "/trace.jsonl";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(o), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 2"), std::string::npos);
+    EXPECT_TRUE(read_file(o.trace).empty());
+}
+
+TEST(LayerHash, IsFnv1aOverCellsColumnByColumn) {
+    int16 layer[kMapCols][kMapRows] = {};
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < kMapCols * kMapRows * 2; ++i) h = (h ^ 0) * 16777619u;
+    EXPECT_EQ(layer_hash(layer), h);
+    layer[0][1] = 0x0102;
+    std::uint32_t g = 2166136261u;
+    const std::uint8_t first[4] = {0, 0, 2, 1};
+    for (std::uint8_t b : first) g = (g ^ b) * 16777619u;
+    for (int i = 4; i < kMapCols * kMapRows * 2; ++i) g = (g ^ 0) * 16777619u;
+    EXPECT_EQ(layer_hash(layer), g);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Small fixtures: levels drawn as text, a scratch folder, a fresh run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/snapshot.h"
+#include "platform/host.h"
+
+// A level drawn as up to nine rows of characters, column 0 first; columns
+// beyond the drawing are empty. Objects:
+//   . empty  < player left  > player right  L lift  B block  # plain
+//   H hazard  $ prize  S spring  w walker left  W walker right
+// Tiles: all 0 unless `tiles` is given in the same shape (digits, '.' = 0).
+struct LevelDrawing {
+    std::vector<std::string> objects;
+    std::vector<std::string> tiles;
+};
+
+// A scratch folder that the test works in; removed afterwards.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const;
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string level_text(const std::vector<int>& cells);  // 1809 numbers, nine per line
+void write_level(const ScratchDir& dir, const LevelDrawing& drawing);
+// Writes simple pictures: every sprite a small cross, every tile a solid square.
+void write_pictures(const ScratchDir& dir);
+void write_tune(const ScratchDir& dir, const std::vector<int>& notes);
+
+// A fresh machine and game on the virtual host, with tones recorded.
+struct ToneCall {
+    int frequency;
+    int ticks;
+    double start;
+};
+extern std::vector<ToneCall> toneCalls;
+void fresh_run();
+
+// Loads the drawing as the game would and sets up the screen for play.
+void start_level(const ScratchDir& dir, const LevelDrawing& drawing);
+
+// Pushes one named key into the buffer ("right", "left", "up", "esc", ...).
+void press(const std::string& name);
+
+// Runs the body, expecting the program to end; returns the closing text, or
+// "fatal: <message>", or "" when it did not end.
+template <typename F>
+std::string ending_of(F body) {
+    try {
+        body();
+    } catch (const ProgramExit&) {
+        return closingText ? closingText : "exit";
+    } catch (const FatalError& e) {
+        return std::string("fatal: ") + e.message;
+    }
+    return "";
+}
+
+// Golden files under tests/golden; ZD_UPDATE_GOLDEN=1 rewrites them.
+bool golden_matches(const std::string& name, const std::string& actual, std::string* why);
+std::string screen_pgm();
