@@ -93,14 +93,16 @@ void screen_if_wanted(long frame) {
 
 void on_level_loaded() { trace_now(nullptr); }
 
+void on_title_poll() { run.cursor.title_poll(); }
+
 void on_title_shown() {
-    const bool hasFrameZero = !run.script.keys.empty() && run.script.keys.front().frame == 0;
-    if (hasFrameZero) run.cursor.feed_through(0);
-    else push_key(Key{' ', 0});
+    run.cursor.start_title();
+    keyReadObserver = on_title_poll;
     screen_if_wanted(0);
 }
 
 void on_frame_begin() {
+    keyReadObserver = nullptr;
     if (run.frame >= run.options->frames) throw ProgramExit{0};
     ++run.frame;
     run.cursor.feed_through(run.frame);
@@ -162,6 +164,7 @@ int run_headless(const HeadlessOptions& options) {
         report_fatal_to_stderr(error);
         status = 1;
     }
+    keyReadObserver = nullptr;
     if (run.trace) std::fclose(run.trace);
     if (run.tones) std::fclose(run.tones);
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));

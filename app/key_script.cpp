@@ -1,6 +1,7 @@
 #include "app/key_script.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,7 @@ KeyScript parse_key_script(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     long lineNo = 0, lastFrame = 0;
+    int afterNotes = -1, lastAfterNotes = 0;
     auto fail = [&](const std::string& why) {
         script.keys.clear();
         script.error = "line " + std::to_string(lineNo) + ": " + why;
@@ -31,6 +33,14 @@ KeyScript parse_key_script(const std::string& text) {
     while (std::getline(in, line)) {
         ++lineNo;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.rfind("#after-notes", 0) == 0) {
+            char* end = nullptr;
+            const long n = std::strtol(line.c_str() + 12, &end, 10);
+            if (line.size() == 12 || line[12] != ' ' || *end || n < 0 || n > 1000000)
+                return fail("expected \"#after-notes N\"");
+            afterNotes = static_cast<int>(n);
+            continue;
+        }
         if (line.empty() || line[0] == '#') continue;
         std::size_t p = 0;
         long frame = 0;
@@ -49,7 +59,16 @@ KeyScript parse_key_script(const std::string& text) {
             if (name == n.name) key = n.key, found = true;
         if (!found && name.size() == 1 && name[0] > ' ' && name[0] < 127) key = Key{name[0], 0}, found = true;
         if (!found) return fail("unknown key \"" + name + "\"");
-        script.keys.push_back(ScriptKey{frame, key});
+        ScriptKey entry{frame, key, 0};
+        if (afterNotes >= 0) {
+            if (frame != 0) return fail("#after-notes goes only before a frame 0 key");
+            if (afterNotes < lastAfterNotes) return fail("#after-notes comes before the one above it");
+            entry.afterNotes = lastAfterNotes = afterNotes;
+            afterNotes = -1;
+        } else if (frame == 0) {
+            entry.afterNotes = lastAfterNotes;
+        }
+        script.keys.push_back(entry);
         lastFrame = frame;
     }
     return script;
@@ -72,6 +91,22 @@ std::string key_name(Key key) {
         if (n.key.code == key.code && n.key.scan == key.scan) return n.name;
     if (key.code > ' ' && key.code < 127) return std::string(1, key.code);
     return {};
+}
+
+void ScriptCursor::start_title() {
+    if (!script || script->keys.empty() || script->keys.front().frame != 0) {
+        push_key(Key{' ', 0});
+        return;
+    }
+    title_poll_due(0);
+}
+
+void ScriptCursor::title_poll() { title_poll_due(titlePolls++); }
+
+void ScriptCursor::title_poll_due(int notesPlayed) {
+    while (next < script->keys.size() && script->keys[next].frame == 0 &&
+           script->keys[next].afterNotes <= notesPlayed)
+        push_key(script->keys[next++].key);
 }
 
 void ScriptCursor::feed_through(long frame) {

@@ -9,6 +9,10 @@
 struct ScriptKey {
     long frame = 0;
     Key key;
+    // For a title key (frame 0): how many notes the tune plays before the key
+    // arrives, from a "#after-notes N" line just before it. A live game's
+    // title key lands mid-tune, and the tune's length steers every later draw.
+    int afterNotes = 0;
 };
 
 struct KeyScript {
@@ -22,9 +26,18 @@ KeyScript load_key_script(const char* path);
 // The script name of a key, or "" for one a script cannot hold.
 std::string key_name(Key key);
 
-// Feeds the keys of one frame into the keyboard buffer, in file order.
+// Feeds a script's keys into the keyboard buffer, in file order.
 struct ScriptCursor {
     const KeyScript* script = nullptr;
     std::size_t next = 0;
+    int titlePolls = 0;
+    // The title is drawn: its keys go in, or a space when the script has none.
+    void start_title();
+    // The tune is about to look at the keyboard.
+    void title_poll();
+    // Frame `frame` is about to run.
     void feed_through(long frame);
+
+  private:
+    void title_poll_due(int notesPlayed);
 };

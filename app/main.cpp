@@ -27,18 +27,26 @@ struct Session {
     ScriptCursor cursor;
     std::FILE* record = nullptr;
     long frame = 0;
+    int titlePolls = 0;
+    bool replaying = false;
     void (*hostTitleShown)() = nullptr;
     void (*hostFrameBegin)() = nullptr;
 };
 Session session;
 
-void replay_title_shown() {
+void title_poll() {
+    if (session.replaying) session.cursor.title_poll();
+    ++session.titlePolls;
+}
+
+void title_shown() {
     session.hostTitleShown();
-    if (!session.script.keys.empty() && session.script.keys.front().frame == 0) session.cursor.feed_through(0);
-    else push_key(Key{' ', 0});
+    if (session.replaying) session.cursor.start_title();
+    keyReadObserver = title_poll;
 }
 
 void counted_frame_begin() {
+    keyReadObserver = nullptr;
     ++session.frame;
     session.hostFrameBegin();
     session.cursor.feed_through(session.frame);
@@ -46,7 +54,11 @@ void counted_frame_begin() {
 
 void record_key(Key key) {
     const std::string name = key_name(key);
-    if (!name.empty()) std::fprintf(session.record, "%ld %s\n", session.frame, name.c_str());
+    if (name.empty()) return;
+    // A title key is timed by the notes played before it, so the replay's
+    // tune lasts as long and draws the same numbers.
+    if (session.frame == 0 && session.titlePolls > 0) std::fprintf(session.record, "#after-notes %d\n", session.titlePolls);
+    std::fprintf(session.record, "%ld %s\n", session.frame, name.c_str());
 }
 
 int run_window(const Options& o) {
@@ -57,6 +69,7 @@ int run_window(const Options& o) {
             return 2;
         }
         session.cursor.script = &session.script;
+        session.replaying = true;
     }
     if (!o.record.empty()) {
         session.record = std::fopen(o.record.c_str(), "w");
@@ -80,7 +93,7 @@ int run_window(const Options& o) {
         session.hostTitleShown = host.title_shown;
         session.hostFrameBegin = host.frame_begin;
         host.frame_begin = counted_frame_begin;
-        if (!o.replay.empty()) host.title_shown = replay_title_shown;
+        host.title_shown = title_shown;
         if (session.record) keyObserver = record_key;
         run_game();
     } catch (const ProgramExit& exit) {
@@ -90,6 +103,7 @@ int run_window(const Options& o) {
         status = 1;
     }
     keyObserver = nullptr;
+    keyReadObserver = nullptr;
     if (session.record) std::fclose(session.record);
     sdl_host_shutdown();
     return status;

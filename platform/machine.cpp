@@ -160,6 +160,7 @@ void play_tone(int16 frequency, float duration) {
 // ---------------------------------------------------------------- keyboard
 
 void (*keyObserver)(Key key) = nullptr;
+void (*keyReadObserver)() = nullptr;
 
 bool push_key(Key key) {
     if (keyObserver) keyObserver(key);
@@ -172,6 +173,7 @@ bool push_key(Key key) {
 int keys_waiting() { return machine.keyCount; }
 
 std::string read_key() {
+    if (keyReadObserver) keyReadObserver();
     if (machine.keyCount == 0) return {};
     const Key key = machine.keys[machine.keyHead];
     machine.keyHead = (machine.keyHead + 1) % kKeyBufferSize;

@@ -67,6 +67,8 @@ extern Machine machine;
 bool push_key(Key key);
 // Sees every key offered to the buffer, kept or lost (for recording a game).
 extern void (*keyObserver)(Key key);
+// Called as read_key starts, so a replay can time keys by the game's polls.
+extern void (*keyReadObserver)();
 int keys_waiting();
 
 // Tones still held at the tone clock's time `now` (finished ones dropped).

@@ -152,6 +152,35 @@ TEST_F(Headless, ABadKeyScriptStopsBeforeAnythingRuns) {
     EXPECT_TRUE(read_file(o.trace).empty());
 }
 
+TEST_F(Headless, ATitleKeyCanArriveAfterSomeNotes) {
+    struct Case {
+        const char* script;
+        std::size_t titleTones;
+    };
+    for (const Case c : {Case{"0 x\n", 123}, Case{"#after-notes 2\n0 x\n", 3 * 123}, Case{"5 right\n", 123},
+                         Case{"#after-notes 1\n0 x\n#after-notes 4\n0 y\n", 2 * 123}}) {
+        dir.write("keys", c.script);
+        HeadlessOptions o;
+        o.keys = dir.path() + "/keys";
+        o.frames = 1;
+        o.tones = dir.path() + "/tones.txt";
+        EXPECT_EQ(run(o), 0) << c.script;
+        std::size_t title = 0;
+        for (const std::string& line : lines_of(read_file(o.tones))) title += line.rfind("0 ", 0) == 0;
+        EXPECT_EQ(title, c.titleTones) << c.script;
+    }
+}
+
+TEST(KeyScript, AfterNotesGoesOnlyWithTitleKeysInOrder) {
+    for (const char* bad : {"#after-notes 2\n5 x\n", "#after-notes 3\n0 x\n#after-notes 1\n0 y\n",
+                            "#after-notes\n0 x\n", "#after-notes -1\n0 x\n", "#after-notes 2x\n0 x\n"})
+        EXPECT_FALSE(parse_key_script(bad).error.empty()) << bad;
+    const KeyScript s = parse_key_script("#after-notes 3\n0 x\n0 y\n#just a comment\n4 up\n");
+    ASSERT_TRUE(s.error.empty()) << s.error;
+    EXPECT_EQ(s.keys[0].afterNotes, 3);
+    EXPECT_EQ(s.keys[1].afterNotes, 3);
+}
+
 TEST(LayerHash, IsFnv1aOverCellsColumnByColumn) {
     int16 layer[kMapCols][kMapRows] = {};
     std::uint32_t h = 2166136261u;
