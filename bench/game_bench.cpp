@@ -117,13 +117,7 @@ void BM_FrameOfPlay(benchmark::State& state) {
     long frames = 0;
     for (auto _ : state) {
         if (++frames % 20000 == 0) restore_snapshot(start);  // keep the actors busy
-        update_player();
-        update_camera();
-        step_starfield();
-        pulse_palette();
-        update_lifts();
-        update_walkers();
-        draw_window();
+        run_frame();
     }
 }
 BENCHMARK(BM_FrameOfPlay);

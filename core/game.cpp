@@ -6,6 +6,16 @@
 #include "present/view_window.h"
 #include "sound/title_tune.h"
 
+void run_frame() {
+    update_player();
+    update_camera();
+    step_starfield();
+    pulse_palette();
+    update_lifts();
+    update_walkers();
+    draw_window();
+}
+
 void run_game() {
     load_level();
     host.level_loaded();
@@ -19,13 +29,7 @@ void run_game() {
     draw_border(5);
     for (;;) {
         host.frame_begin();
-        update_player();
-        update_camera();
-        step_starfield();
-        pulse_palette();
-        update_lifts();
-        update_walkers();
-        draw_window();
+        run_frame();
         host.frame_end();
     }
 }

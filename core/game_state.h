@@ -92,4 +92,6 @@ void damp_key_repeat(const std::string& key);
 int16 lift_at(int16 col, int16 row);
 void update_lifts();
 void update_walkers();
+// The seven steps of one frame, in their order.
+void run_frame();
 [[noreturn]] void run_game();
