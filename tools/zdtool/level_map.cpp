@@ -19,7 +19,7 @@ struct Entry {
 const Entry kTileLegend[] = {
     {'.', 0, "no tile: the black sky where stars drift"},
     {'1', 1, "earth: ground fill under the surface"},
-    {'2', 2, "grass: the top of the ground"},
+    {'2', 2, "a small ringed planet in the sky"},
     {'3', 3, "brick wall of the ruins"},
     {'4', 4, "stone column"},
     {'5', 5, "lit window in a wall"},

@@ -26,6 +26,7 @@ const char* kUsage =
     "  palette PNG GPL        the game palette as a swatch picture and a GIMP palette\n"
     "  grid2png GRID PNG      a picture drawn as a character grid -> indexed PNG\n"
     "  tune SOURCE SNG        note names -> the title tune file\n"
+    "  screen2png PGM PNG [N] a screen written by the headless run -> PNG, N times enlarged\n"
     "  check [DIR]            report what would make the level in DIR misbehave\n"
     "  solve DIR KEYS [FRAMES] search key presses that win the level in DIR\n";
 
@@ -80,6 +81,25 @@ void write_palette(const std::string& pngPath, const std::string& gplPath) {
     zd::write_file(gplPath, gpl);
 }
 
+// The headless run's screens hold palette indices; this shows them in the
+// game palette as it stands at start-up.
+void write_screen(const std::string& pgmPath, const std::string& pngPath, int scale) {
+    const std::string bytes = zd::read_file(pgmPath);
+    const std::string header = "P5\n320 200\n255\n";
+    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() < header.size() + 64000)
+        throw std::runtime_error(pgmPath + ": not a screen of the headless run");
+    if (scale < 1 || scale > 8) throw std::invalid_argument("the enlargement is 1 to 8");
+    zd::IndexedImage image;
+    image.width = 320 * scale;
+    image.height = 200 * scale;
+    image.palette = zd::game_palette();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.at(x, y) = static_cast<std::uint8_t>(bytes[header.size() + (y / scale) * 320 + x / scale]);
+    zd::write_png(pngPath, image);
+}
+
 int run(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
         std::cout << kUsage;
@@ -120,6 +140,9 @@ int run(int argc, char** argv) {
     } else if (cmd == "tune") {
         need(2);
         zd::write_file(argv[3], zd::format_sng(zd::parse_tune(zd::read_file(argv[2]))));
+    } else if (cmd == "screen2png") {
+        if (argc != 4 && argc != 5) throw std::invalid_argument("screen2png takes PGM PNG [N]");
+        write_screen(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 1);
     } else if (cmd == "check") {
         if (argc > 3) throw std::invalid_argument("check takes at most one folder");
         return zd::check_level(argc == 3 ? argv[2] : ".", std::cout);
