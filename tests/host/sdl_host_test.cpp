@@ -1,0 +1,208 @@
+// The real host under SDL's dummy video and audio drivers: events pushed
+// into SDL's queue reach the key buffer as the PC keyboard would give them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/sdl_host.h"
+
+namespace {
+
+class SdlHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        machine = Machine{};
+        use_sdl_host(options());
+    }
+    void TearDown() override { sdl_host_shutdown(); }
+    virtual WindowOptions options() { return WindowOptions{}; }
+
+    static std::string keys() {
+        std::string all;
+        for (std::string k = read_key(); !k.empty(); k = read_key()) all += k;
+        return all;
+    }
+};
+
+void push_button(SDL_GameControllerButton button, bool down, SDL_JoystickID pad = 7) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = pad;
+    e.cbutton.button = static_cast<Uint8>(button);
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void push_axis(SDL_GameControllerAxis axis, Sint16 value, SDL_JoystickID pad = 7) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = value;
+    SDL_PushEvent(&e);
+}
+
+void push_key_event(SDL_Keycode sym, bool down, Uint16 mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// Lets the host take its events, as it does inside any wait.
+void let_host_run() { host.wait_key_down(0); }
+
+const std::string kUp{'\0', 'H'}, kDown{'\0', 'P'}, kLeft{'\0', 'K'}, kRight{'\0', 'M'};
+
+}  // namespace
+
+TEST_F(SdlHost, GamepadButtonsGiveArrowsAndEsc) {
+    struct Case {
+        SDL_GameControllerButton button;
+        std::string key;
+    };
+    for (const Case& c : {Case{SDL_CONTROLLER_BUTTON_DPAD_UP, kUp}, Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDown},
+                          Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, kLeft}, Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kRight},
+                          Case{SDL_CONTROLLER_BUTTON_A, kUp}, Case{SDL_CONTROLLER_BUTTON_BACK, "\x1b"},
+                          Case{SDL_CONTROLLER_BUTTON_X, ""}}) {
+        push_button(c.button, true);
+        push_button(c.button, false);
+        let_host_run();
+        EXPECT_EQ(keys(), c.key) << "button " << c.button;
+    }
+}
+
+TEST_F(SdlHost, LeftStickGivesArrowsOncePerPush) {
+    // Pushed past the threshold, wobbling inside the hysteresis, let go,
+    // then pushed the other way.
+    for (const Sint16 v : {Sint16{20000}, Sint16{14000}, Sint16{20000}, Sint16{3000}, Sint16{-30000}, Sint16{0}})
+        push_axis(SDL_CONTROLLER_AXIS_LEFTX, v);
+    push_axis(SDL_CONTROLLER_AXIS_LEFTY, -25000);
+    push_axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    push_axis(SDL_CONTROLLER_AXIS_RIGHTX, 30000);  // not a direction
+    let_host_run();
+    EXPECT_EQ(keys(), kRight + kLeft + kUp);
+}
+
+TEST_F(SdlHost, KeyboardKeysBecomeTheirKeyStrings) {
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        std::string key;
+    };
+    for (const Case& c : {Case{SDLK_RIGHT, 0, kRight}, Case{SDLK_LEFT, 0, kLeft}, Case{SDLK_UP, 0, kUp},
+                          Case{SDLK_DOWN, 0, kDown}, Case{SDLK_ESCAPE, 0, "\x1b"}, Case{SDLK_RETURN, 0, "\r"},
+                          Case{SDLK_SPACE, 0, " "}, Case{SDLK_a, 0, "a"}, Case{SDLK_a, KMOD_LSHIFT, "A"},
+                          Case{SDLK_7, 0, "7"}, Case{SDLK_KP_4, 0, kLeft}, Case{SDLK_F1, 0, std::string{'\0', ';'}},
+                          Case{SDLK_LSHIFT, 0, ""}, Case{SDLK_RETURN, KMOD_LALT, ""}}) {
+        push_key_event(c.sym, true, c.mod);
+        push_key_event(c.sym, false, c.mod);
+        let_host_run();
+        EXPECT_EQ(keys(), c.key) << SDL_GetKeyName(c.sym);
+    }
+}
+
+TEST_F(SdlHost, HostRepeatsReplaceTheSystemsRepeats) {
+    push_key_event(SDLK_RIGHT, true);
+    push_key_event(SDLK_RIGHT, true, 0, true);  // the desktop's own repeats
+    push_key_event(SDLK_RIGHT, true, 0, true);
+    let_host_run();
+    EXPECT_EQ(keys(), kRight);
+    push_key_event(SDLK_RIGHT, false);
+    let_host_run();
+}
+
+TEST_F(SdlHost, DuringPlayKeysEnterOnlyWhenAFrameBegins) {
+    push_key_event(SDLK_SPACE, true);  // before the first frame: at once
+    push_key_event(SDLK_SPACE, false);
+    let_host_run();
+    EXPECT_EQ(keys(), " ");
+
+    host.frame_begin();
+    push_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    push_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    host.wait_until(host.now() + 3);  // a sound effect holds the frame
+    host.frame_end();
+    EXPECT_EQ(keys_waiting(), 0);
+    host.frame_begin();
+    EXPECT_EQ(keys(), kRight);
+}
+
+TEST_F(SdlHost, WaitForAKeyEndsOnANewKeyOnly) {
+    push_key(Key{'x', 0});  // already waiting: does not end the wait
+    const double before = host.now();
+    host.wait_key_down(0.05);
+    EXPECT_GE((host.now() - before) * kToneTickSeconds, 0.05);
+
+    push_button(SDL_CONTROLLER_BUTTON_BACK, true);
+    host.wait_key_down(30);  // ends at the key, which stays in the buffer
+    EXPECT_EQ(keys(), "x\x1b");
+}
+
+TEST_F(SdlHost, ClosingTheWindowEndsTheProgram) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    try {
+        host.frame_begin();
+        FAIL() << "no exit";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+    }
+}
+
+TEST_F(SdlHost, FatalErrorShowsInAColourThatShows) {
+    set_graphics_mode();
+    set_text_colour(4);
+    for (int i = 0; i < 16; ++i) set_palette_entry(static_cast<int16>(i), 0);  // the text colour is black
+    SDL_Event e{};
+    e.type = SDL_QUIT;  // the window's close ends the wait
+    SDL_PushEvent(&e);
+    testing::internal::CaptureStderr();
+    sdl_host_report_fatal(FatalError{"File not found", "7.GRD"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("File not found\nHit any key to return to system\n", 0), 0u) << err;
+
+    // Text row 2 holds the message in a colour unlike entry 0.
+    int lit = -1;
+    for (int y = 8; y < 16 && lit < 0; ++y)
+        for (int x = 0; x < 8 * 14; ++x)
+            if (machine.screen[y][x] != 0) lit = machine.screen[y][x];
+    ASSERT_GE(lit, 0);
+    const auto* c = machine.palette[lit];
+    EXPECT_GT(c[0] + c[1] + c[2], 0);
+    EXPECT_EQ(machine.screen[8][0 * 8 + 1] != 0, (kFont8x8['F'][0] & 0x40) != 0);
+}
+
+class MutedSdlHost : public SdlHost {
+    WindowOptions options() override {
+        WindowOptions o;
+        o.mute = true;
+        o.ignoreKeyboard = true;
+        return o;
+    }
+};
+
+TEST_F(MutedSdlHost, ReplayIgnoresThePlayersKeysButKeepsTheToneClock) {
+    EXPECT_EQ(sdl_host_audio_rate(), 0);
+    push_key_event(SDLK_ESCAPE, true);
+    let_host_run();
+    EXPECT_EQ(keys_waiting(), 0);
+    // Tone timing comes from the clock, sound or not: an effect's 21 one-tick
+    // tones from silence hold the caller about 19 ticks.
+    const double before = host.now();
+    for (int i = 0; i < 21; ++i) play_tone(440, 0.03f);
+    EXPECT_GE(host.now() - before, 18.0);
+    EXPECT_LE(machine.toneCount, 3);
+}
