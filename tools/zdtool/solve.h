@@ -6,8 +6,10 @@
 
 namespace zd {
 
-// Writes a winning key script to KEYS when one is found within FRAMES
-// frames; reports progress to LOG. Returns 0 when it won, 1 otherwise.
+// Takes the prizes from left to right, each by a beam search over the keys
+// of the following frames, and writes the winning key script to KEYS.
+// Gives up on a prize after FRAMES frames. Reports progress to LOG.
+// Returns 0 when the script wins, 1 otherwise.
 int solve_level(const std::string& dir, const std::string& keysPath, int frames, std::ostream& log);
 
 }  // namespace zd
