@@ -232,7 +232,8 @@ int solve_level(const std::string& dir, const std::string& keysPath, int frames,
     std::vector<Step> path;
     for (int i = best.history; i >= 0; i = tree[i].parent) path.push_back(tree[i]);
     std::reverse(path.begin(), path.end());
-    std::string script = "# Wins the shipped level; written by zdtool solve.\n# FRAME KEY\n";
+    std::string script = "# A winning key script: the game ends with \"well done\" in frame " +
+                         std::to_string(frame) + ". Found by zdtool solve.\n# FRAME KEY\n";
     for (const Step& s : path)
         if (s.press != None) script += std::to_string(s.frame) + " " + kPressName[s.press] + "\n";
     (void)::chdir(here);
