@@ -43,3 +43,12 @@ add_custom_command(
 list(APPEND zd_game_files ${ZD_GAME_DIR}/1.sng)
 
 add_custom_target(zd_game_data ALL DEPENDS ${zd_game_files})
+
+# The game palette for artists, beside the game folder.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/artist/palette.png ${CMAKE_BINARY_DIR}/artist/palette.gpl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/artist
+  COMMAND zdtool palette ${CMAKE_BINARY_DIR}/artist/palette.png ${CMAKE_BINARY_DIR}/artist/palette.gpl
+  DEPENDS zdtool
+  VERBATIM)
+add_custom_target(zd_artist_palette ALL DEPENDS ${CMAKE_BINARY_DIR}/artist/palette.png)

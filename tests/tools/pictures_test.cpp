@@ -163,3 +163,18 @@ TEST(Palette, PicturesCarryTheGamesStartUpColours) {
 }
 
 }  // namespace
+
+#include "tools/zdtool/palette_export.h"
+
+namespace {
+
+TEST(Palette, GimpPaletteNamesEveryEntryWithItsColour) {
+    const std::string gpl = zd::gpl_text();
+    EXPECT_EQ(gpl.rfind("GIMP Palette\n", 0), 0u);
+    EXPECT_NE(gpl.find("\n  0  97 198\t200 ramp 21 (red 0, green 1, blue 2) shade 7 (0 24 49 of 63)\n"),
+              std::string::npos);
+    EXPECT_NE(gpl.find("\n255 255 255\t1 white"), std::string::npos);
+    EXPECT_NE(gpl.find("\n  0   0   0\t255 black"), std::string::npos);
+}
+
+}  // namespace
