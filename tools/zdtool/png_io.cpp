@@ -50,34 +50,25 @@ bool encode(std::FILE* f, const IndexedImage& image, std::vector<png_color>& col
     return true;
 }
 
-}  // namespace
-
-IndexedImage read_png(const std::string& path) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) throw std::runtime_error(path + ": cannot open the picture");
-    std::uint8_t sig[8] = {};
-    if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0)
-        throw std::runtime_error(path + ": not a PNG picture");
-
-    std::string error;
+// Fills `image` from the open file; the caller's objects are untouched by
+// libpng's longjmp, which leaves this function only.
+bool decode(std::FILE* f, IndexedImage& image, std::vector<png_bytep>& rows, std::string& error) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, png_fail, png_warn);
     png_infop info = png_create_info_struct(png);
-    IndexedImage image;
-    std::vector<png_bytep> rows;
-    // libpng reports errors by longjmp: nothing with a destructor is created below this point.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        throw std::runtime_error(path + ": " + error);
+        return false;
     }
-    png_init_io(png, file.f);
+    png_init_io(png, f);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, type = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
     if (type != PNG_COLOR_TYPE_PALETTE) {
+        error = "the picture must be an indexed (palette) PNG in the game palette";
         png_destroy_read_struct(&png, &info, nullptr);
-        throw std::runtime_error(path + ": the picture must be an indexed (palette) PNG in the game palette");
+        return false;
     }
     if (depth < 8) png_set_packing(png);
     png_read_update_info(png, info);
@@ -103,9 +94,23 @@ IndexedImage read_png(const std::string& path) {
             }
     png_textp texts = nullptr;
     const int textCount = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < textCount; ++i)
-        image.text[texts[i].key] = texts[i].text ? texts[i].text : "";
+    for (int i = 0; i < textCount; ++i) image.text[texts[i].key] = texts[i].text ? texts[i].text : "";
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+IndexedImage read_png(const std::string& path) {
+    File file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) throw std::runtime_error(path + ": cannot open the picture");
+    std::uint8_t sig[8] = {};
+    if (std::fread(sig, 1, 8, file.f) != 8 || png_sig_cmp(sig, 0, 8) != 0)
+        throw std::runtime_error(path + ": not a PNG picture");
+    IndexedImage image;
+    std::vector<png_bytep> rows;
+    std::string error;
+    if (!decode(file.f, image, rows, error)) throw std::runtime_error(path + ": " + error);
     return image;
 }
 
