@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kTitle = "zeltrona drubis -part xiro-";
 constexpr const char* kHitAnyKey = "Hit any key to return to system";
 constexpr int kAudioRate = 48000;
-constexpr int kAudioFrames = 512;      // about 11 ms a block
 constexpr double kPumpEvery = 0.004;   // seconds between event pumps inside waits
 constexpr std::size_t kPendingMax = 64;
 
@@ -122,7 +121,7 @@ void open_audio() {
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = kAudioFrames;
+    want.samples = static_cast<Uint16>(std::clamp(w.options.audioFrames, 64, 4096));
     want.callback = audio_callback;
     w.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!w.audio) {
@@ -139,7 +138,7 @@ void open_audio() {
     settings.leadTicks = (block + 0.005) / kToneTickSeconds;
     w.synth = new ToneSynth(settings);
     w.synth->log_stamps(w.stampLog, w.stampCapacity);
-    w.scratch.assign(std::max<int>(have.samples, kAudioFrames), 0.0f);
+    w.scratch.assign(std::max<int>(have.samples, 64), 0.0f);
     SDL_PauseAudioDevice(w.audio, 0);
 }
 

@@ -16,6 +16,7 @@ struct WindowOptions {
     bool squarePixels = false;    // 320x200 as it is instead of the monitor's 4:3
     bool pauseUnfocused = false;  // hold the frame loop and the sound while unfocused
     bool ignoreKeyboard = false;  // keys and gamepads offer nothing (a replay feeds the buffer)
+    int audioFrames = 512;        // samples per audio block: 512 keeps the sound within ~20 ms
 };
 
 // Starts SDL and fills `host`. The window opens hidden and appears when the

@@ -139,18 +139,32 @@ void ToneSynth::follow_clock(int count, double clock) {
     const double target = clock - settings_.leadTicks;
     const double block = count * nominalDt_;
     const double snapLimit = std::max(4 * block, 30.0);
+    constexpr double kp = 0.02, ki = kp * kp / 4, limit = 0.05;  // critically damped
     if (!locked_ || std::fabs(target - timeline_) > snapLimit) {
         if (locked_) ++clockSnaps_;
         locked_ = true;
+        seeded_ = false;
+        lockClock_ = clock;
+        lockFrame_ = frame_;
         timeline_ = target;
         integral_ = 0;
+        smoothed_ = 0;
         dt_ = nominalDt_;
         return;
     }
-    constexpr double kp = 0.03, ki = kp * kp / 4, limit = 0.05;  // critically damped
+    // Half a second after locking, the device's rate is known well enough to
+    // start the correction there rather than wait for it to build up.
+    const double elapsed = clock - lockClock_;
+    if (!seeded_ && elapsed * kToneTickSeconds >= 0.5 && frame_ > lockFrame_) {
+        seeded_ = true;
+        integral_ = std::clamp(elapsed / ((frame_ - lockFrame_) * nominalDt_) - 1, -limit, limit);
+    }
+    // A callback that runs late says the sound lags when it does not; the
+    // correction follows the error's average over about ten blocks.
     const double error = (target - timeline_) / block;
+    smoothed_ += 0.1 * (error - smoothed_);
     integral_ = std::clamp(integral_ + ki * error, -limit, limit);
-    dt_ = nominalDt_ * (1 + std::clamp(integral_ + kp * error, -limit, limit));
+    dt_ = nominalDt_ * (1 + std::clamp(integral_ + kp * smoothed_, -limit, limit));
 }
 
 // A level change of `delta` at `at` samples past the current one.

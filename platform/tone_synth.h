@@ -111,6 +111,10 @@ class ToneSynth {
     double dt_;
     bool locked_ = false;
     double integral_ = 0;
+    double smoothed_ = 0;       // the position error, freed of callback jitter
+    bool seeded_ = false;       // the device's rate measured once after locking
+    double lockClock_ = 0;
+    std::uint64_t lockFrame_ = 0;
 
     // Speaker shape.
     double hpA_ = 0, hpX_ = 0, hpY_ = 0;

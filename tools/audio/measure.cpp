@@ -1,0 +1,529 @@
+// Plays the title tune's pattern and the sound effects through the real
+// host and SDL's audio path into SDL's disk writer, then measures the
+// recording: note lengths against 123 ticks, the pitch of every half cycle
+// against the tones under it, silences between tones, clicks, and the time
+// from a play_tone call to its first sample.
+//
+//   zd_audio_measure [--notes N] [--out FILE] [--check]
+//
+// --check exits 1 when the tempo is off by more than 0.5 %, the pitch by more
+// than 1 %, or the recording lacks what was played.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/sdl_host.h"
+#include "platform/tone_synth.h"
+
+namespace {
+
+struct PlayedTone {
+    int frequency;
+    int ticks;
+    double start;  // tone clock
+};
+
+// Tones that follow each other without a gap on the tone clock.
+struct Run {
+    const char* what;
+    std::vector<PlayedTone> tones;
+    double firstCall = 0;  // tone clock when the first play_tone was made
+    double hold = 0;       // ticks the caller was held (effects)
+};
+
+std::vector<Run> runs;
+
+void play(Run& run, int frequency, float duration) {
+    const double call = host.now();
+    if (run.tones.empty()) run.firstCall = call;
+    play_tone(static_cast<int16>(frequency), duration);
+    const Tone& t = machine.tones[machine.toneCount - 1];
+    run.tones.push_back(PlayedTone{t.frequency, t.ticks, t.start});
+}
+
+void pause_for(double seconds) { host.wait_until(host.now() + seconds / kToneTickSeconds); }
+
+// The title tune's pattern: per note three sweeps of 41 one-tick tones from
+// the note - 20 Hz up to the note and back, each raised 0 to 5 Hz at random.
+void play_tune(const std::vector<int>& notes, int count) {
+    Run run{"title tune", {}};
+    for (int k = 0; k < count; ++k) {
+        const int note = notes[static_cast<std::size_t>(k) % notes.size()];
+        for (int sweep = 0; sweep < 3; ++sweep)
+            for (int d = -20; d <= 20; ++d) {
+                const long double r = random_unit();
+                play(run, static_cast<int>(round_half_even((note - std::abs(d)) + 5 * r)), 0.03f);
+            }
+    }
+    runs.push_back(run);
+}
+
+void play_effect_sweep(int n) {
+    Run run{nullptr, {}};
+    static const char* names[] = {"effect 2", "effect 3", "effect 4", "effect 5"};
+    run.what = names[n - 2];
+    const double before = host.now();
+    for (int i = -20; i <= 20; i += 2) play(run, std::abs(i) + 100 * n + 150, 0.03f);
+    run.hold = host.now() - before;
+    runs.push_back(run);
+}
+
+void play_single(int frequency, float duration) {
+    Run run{"single tone", {}};
+    play(run, frequency, duration);
+    runs.push_back(run);
+}
+
+// ---------------------------------------------------------------- analysis
+
+struct Crossing {
+    double at;    // sample position
+    bool rising;
+};
+
+// The zero of the cubic through the four samples around a sign change
+// between j and j + 1: a band-limited wave is smooth enough for it to land
+// within a few thousandths of a sample.
+double refine_zero(const std::vector<float>& y, std::size_t j) {
+    double x = y[j] / (y[j] - y[j + 1]);
+    if (j == 0 || j + 2 >= y.size()) return j + x;
+    const double p0 = y[j - 1], p1 = y[j], p2 = y[j + 1], p3 = y[j + 2];
+    for (int i = 0; i < 4; ++i) {  // Newton on the Lagrange cubic over -1, 0, 1, 2
+        const double a = -p0 / 6 + p1 / 2 - p2 / 2 + p3 / 6;
+        const double b = p0 / 2 - p1 + p2 / 2;
+        const double c = -p0 / 3 - p1 / 2 + p2 - p3 / 6;
+        const double f = ((a * x + b) * x + c) * x + p1;
+        const double d = (3 * a * x + 2 * b) * x + c;
+        if (d == 0) break;
+        x = std::clamp(x - f / d, 0.0, 1.0);
+    }
+    return j + x;
+}
+
+// Zero crossings with hysteresis, each placed by interpolation.
+std::vector<Crossing> find_crossings(const std::vector<float>& y, std::size_t from, std::size_t to, double threshold) {
+    std::vector<Crossing> out;
+    int state = 0;
+    std::size_t lastSide = from;  // last sample on the current side of zero
+    for (std::size_t i = from; i < to && i < y.size(); ++i) {
+        const double v = y[i];
+        if (state >= 0 && v < -threshold) {
+            if (state > 0) {
+                std::size_t j = lastSide;
+                while (j + 1 < i && y[j + 1] >= 0) ++j;
+                out.push_back({refine_zero(y, j), false});
+            }
+            state = -1;
+        } else if (state <= 0 && v > threshold) {
+            if (state < 0) {
+                std::size_t j = lastSide;
+                while (j + 1 < i && y[j + 1] < 0) ++j;
+                out.push_back({refine_zero(y, j), true});
+            }
+            state = 1;
+        }
+        if ((state > 0 && v >= 0) || (state < 0 && v < 0)) lastSide = i;
+    }
+    return out;
+}
+
+struct ModelCrossing {
+    double at;  // seconds from the run's start
+    bool rising;
+    double frequency;  // of the tone it falls in
+};
+
+// Where an ideal square wave of these tones crosses zero: phase-continuous
+// from tone to tone, restarting after a silence on the tone clock.
+std::vector<ModelCrossing> model_crossings(const std::vector<PlayedTone>& tones) {
+    std::vector<ModelCrossing> out;
+    double t = 0, phase = 0;
+    for (const PlayedTone& tone : tones) {
+        const double gap = (tone.start - tones.front().start) * kToneTickSeconds - t;
+        if (gap > 1e-9) {
+            t += gap;
+            phase = 0;
+        }
+        const double end = t + tone.ticks * kToneTickSeconds;
+        for (;;) {
+            const double next = std::floor(phase * 2 + 1e-12) / 2 + 0.5;
+            const double at = t + (next - phase) / tone.frequency;
+            if (at > end) break;
+            out.push_back({at, std::fmod(next, 1.0) == 0, static_cast<double>(tone.frequency)});
+            t = at;
+            phase = next;
+        }
+        phase += (end - t) * tone.frequency;
+        t = end;
+    }
+    return out;
+}
+
+struct RunResult {
+    bool found = false;
+    double onset = 0;           // sample of the first sound
+    double length = 0;          // seconds, measured
+    std::vector<double> notes;  // seconds, measured, each 123 tones
+    double pitchMeanAbs = 0, pitchMax = 0, pitchMeanRel = 0;  // Hz, Hz, fraction
+    int halfCycles = 0;
+    double sweepMeanRel = 0, sweepMaxRel = 0;  // average pitch over each 41-tone sweep
+    int sweeps = 0;
+    double longestSilence = 0;  // seconds beyond the half cycle the tones imply
+    int unmatched = 0;
+};
+
+// Sample position where the synth placed tone-clock time `ticks`, from the
+// audio thread's stamps.
+double frame_of(const std::vector<SynthStamp>& stamps, double ticks, double samplesPerTick) {
+    std::size_t k = 0;
+    while (k + 1 < stamps.size() && stamps[k + 1].timeline <= ticks) ++k;
+    const SynthStamp& s = stamps[k];
+    return s.frame + (ticks - s.timeline) * samplesPerTick / (1 + s.rate);
+}
+
+// Times are taken at `rate` samples a second: the pace at which the device
+// really took them, so they are what its listener hears.
+RunResult analyse_run(const Run& run, const std::vector<float>& y, int nominalRate, double rate,
+                      const std::vector<SynthStamp>& stamps, std::size_t tonesPerNote) {
+    RunResult r;
+    const double spt = nominalRate * kToneTickSeconds;
+    const double total = run.tones.back().start + run.tones.back().ticks - run.tones.front().start;
+    const double expected = frame_of(stamps, run.tones.front().start, spt) + kBlepHalfWidth;
+    const double ending = frame_of(stamps, run.tones.back().start + run.tones.back().ticks, spt) + kBlepHalfWidth;
+    const auto from = static_cast<std::size_t>(std::max(0.0, expected - 0.005 * rate));
+    const auto to = static_cast<std::size_t>(ending + 0.002 * rate);
+    if (to >= y.size()) return r;
+
+    float peak = 0;
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(y[i]));
+    if (peak < 1e-3f) return r;
+    std::size_t onset = from;
+    while (onset < to && std::fabs(y[onset]) < 0.05 * peak) ++onset;
+    r.onset = static_cast<double>(onset);
+
+    const auto measured = find_crossings(y, onset, to, 0.2 * peak);
+    const auto model = model_crossings(run.tones);
+    if (measured.size() < 2 || model.empty()) return r;
+
+    // Match each measured crossing to the model's nearest of the same sense,
+    // following the offset as it drifts.
+    std::vector<int> match(measured.size(), -1);
+    double offset = measured[0].at / rate - model[0].at;
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const double want = measured[i].at / rate - offset;
+        while (m + 1 < model.size() && std::fabs(model[m + 1].at - want) < std::fabs(model[m].at - want)) ++m;
+        std::size_t best = m;
+        if (model[best].rising != measured[i].rising) {
+            const std::size_t a = best > 0 ? best - 1 : best, b = std::min(best + 1, model.size() - 1);
+            best = std::fabs(model[a].at - want) < std::fabs(model[b].at - want) ? a : b;
+        }
+        if (model[best].rising != measured[i].rising || std::fabs(model[best].at - want) > 0.5 / model[best].frequency) {
+            ++r.unmatched;
+            continue;
+        }
+        match[i] = static_cast<int>(best);
+        offset = measured[i].at / rate - model[best].at;
+    }
+
+    // Boundaries of the run and its notes: the model's time moved by the
+    // residual of the crossings around it.
+    auto measured_time = [&](double modelTime) {
+        double sum = 0;
+        int n = 0;
+        for (double window = 0.003; n == 0 && window < 0.1; window *= 2)
+            for (std::size_t i = 0; i < measured.size(); ++i)
+                if (match[i] >= 0 && std::fabs(model[match[i]].at - modelTime) < window) {
+                    sum += measured[i].at / rate - model[match[i]].at;
+                    ++n;
+                }
+        return modelTime + (n ? sum / n : 0);
+    };
+    const double runSeconds = total * kToneTickSeconds;
+    r.length = measured_time(runSeconds) - measured_time(0);
+    // Model time of the start of tone i (the run's end for i = size).
+    auto tone_time = [&](std::size_t i) {
+        return i < run.tones.size() ? (run.tones[i].start - run.tones.front().start) * kToneTickSeconds : runSeconds;
+    };
+    if (tonesPerNote > 0 && run.tones.size() >= tonesPerNote) {
+        const std::size_t notes = run.tones.size() / tonesPerNote;
+        for (std::size_t k = 0; k < notes; ++k)
+            r.notes.push_back(measured_time(tone_time((k + 1) * tonesPerNote)) - measured_time(tone_time(k * tonesPerNote)));
+    }
+
+    double absSum = 0, relSum = 0;
+    for (std::size_t i = 0; i + 1 < measured.size(); ++i) {
+        if (match[i] < 0) continue;
+        const double interval = (measured[i + 1].at - measured[i].at) / rate;
+        // Silence stretches a half cycle beyond what its tones make it.
+        const double ideal = match[i + 1] == match[i] + 1 ? model[match[i] + 1].at - model[match[i]].at
+                                                          : 0.5 / model[match[i]].frequency;
+        // The wave's restart after a silence of the tone clock is the model's.
+        if (match[i + 1] == match[i] + 1 && ideal > 0.5 / model[match[i]].frequency * 1.5) continue;
+        r.longestSilence = std::max(r.longestSilence, interval - ideal);
+        if (match[i + 1] != match[i] + 1) continue;
+        const double f = 0.5 / interval;
+        const double want = 0.5 / (model[match[i] + 1].at - model[match[i]].at);
+        absSum += std::fabs(f - want);
+        relSum += (f - want) / want;
+        r.pitchMax = std::max(r.pitchMax, std::fabs(f - want));
+        ++r.halfCycles;
+    }
+    if (r.halfCycles) {
+        r.pitchMeanAbs = absSum / r.halfCycles;
+        r.pitchMeanRel = relSum / r.halfCycles;
+    }
+    // Over a whole sweep (41 ticks) the crossings' placement error averages
+    // out: the count of half cycles against the time they took.
+    if (tonesPerNote > 0) {
+        double sum = 0;
+        for (std::size_t s = 0; s + 41 <= run.tones.size(); s += 41) {
+            const double begin = tone_time(s), end = tone_time(s + 41);
+            int first = -1, last = -1;
+            for (std::size_t i = 0; i < measured.size(); ++i) {
+                if (match[i] < 0) continue;
+                const double at = model[match[i]].at;
+                if (at < begin || at >= end) continue;
+                if (first < 0) first = static_cast<int>(i);
+                last = static_cast<int>(i);
+            }
+            if (first < 0 || last <= first) continue;
+            const double heard = (measured[last].at - measured[first].at) / rate;
+            const double ideal = model[match[last]].at - model[match[first]].at;
+            const double rel = ideal / heard - 1;  // frequency is half cycles over time
+            sum += rel;
+            r.sweepMaxRel = std::max(r.sweepMaxRel, std::fabs(rel));
+            ++r.sweeps;
+        }
+        if (r.sweeps) r.sweepMeanRel = sum / r.sweeps;
+    }
+    r.found = true;
+    return r;
+}
+
+// Output time of sample `frame` on the tone clock: its block was handed to
+// the device when the callback ran.
+double output_ticks(const std::vector<SynthStamp>& stamps, double frame, double rate) {
+    std::size_t k = 0;
+    while (k + 1 < stamps.size() && stamps[k + 1].frame <= frame) ++k;
+    return stamps[k].clock + (frame - stamps[k].frame) / rate / kToneTickSeconds;
+}
+
+std::vector<float> read_recording(const std::string& path) {
+    std::vector<float> y;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return y;
+    std::int16_t buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, sizeof buffer[0], 4096, f)) > 0)
+        for (std::size_t i = 0; i < got; ++i) y.push_back(buffer[i] / 32768.0f);
+    std::fclose(f);
+    return y;
+}
+
+// The largest sample-to-sample step of one clean full edge of this synth.
+double clean_edge_step(int rate) {
+    SynthSettings settings;
+    settings.rate = rate;
+    ToneSynth synth(settings);
+    synth.queue(200, 20, 0);
+    std::vector<float> out(rate / 10);
+    synth.render(out.data(), static_cast<int>(out.size()), std::nan(""));
+    double step = 0;
+    for (std::size_t i = 1; i < out.size(); ++i) step = std::max(step, std::fabs(double(out[i]) - out[i - 1]));
+    return step;
+}
+
+double ms(double seconds) { return seconds * 1000; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int noteCount = 24;
+    bool check = false;
+    std::string out = "/tmp/zd_audio_measure.raw";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--notes" && i + 1 < argc) noteCount = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--out" && i + 1 < argc) out = argv[++i];
+        else if (a == "--check") check = true;
+        else {
+            std::fprintf(stderr, "usage: zd_audio_measure [--notes N] [--out FILE] [--check]\n");
+            return 2;
+        }
+    }
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+    std::vector<SynthStamp> stamps;
+    stamps.reserve(1 << 16);
+    machine = Machine{};
+    int rate = 0;
+    try {
+        sdl_host_log_audio(&stamps, 1 << 16);
+        // SDL's disk writer sleeps a whole number of milliseconds per block:
+        // a 10 ms block keeps its pace within about a per cent of real time,
+        // which the sound's clock following absorbs.
+        WindowOptions options;
+        options.audioFrames = 480;
+        use_sdl_host(options);
+        rate = sdl_host_audio_rate();
+        if (rate == 0) {
+            std::fprintf(stderr, "zd_audio_measure: the disk audio device did not open\n");
+            sdl_host_shutdown();
+            return 1;
+        }
+        pause_for(2.0);  // the sound locks onto the tone clock
+        play_tune({523, 587, 659, 698, 784, 880, 988, 1047, 988, 880, 784, 698, 659, 587}, noteCount);
+        pause_for(0.3);
+        for (int n = 2; n <= 5; ++n) {
+            play_effect_sweep(n);
+            pause_for(0.25);
+        }
+        for (int i = 0; i < 12; ++i) {
+            play_single(1000, 0.3f);  // ten ticks
+            pause_for(0.1 + 0.0037 * i);  // lands anywhere in an audio block
+        }
+        pause_for(0.2);
+    } catch (const FatalError& e) {
+        std::fprintf(stderr, "zd_audio_measure: %s (%s)\n", e.message, e.detail.c_str());
+        sdl_host_shutdown();
+        return 1;
+    }
+    sdl_host_shutdown();
+
+    const std::vector<float> y = read_recording(out);
+    if (y.empty() || stamps.size() < 10) {
+        std::fprintf(stderr, "zd_audio_measure: nothing recorded in %s\n", out.c_str());
+        return 1;
+    }
+
+    // The device writes silence while it starts, before asking for sound:
+    // those samples lead the recording.
+    const std::uint64_t block = stamps.back().frame - stamps[stamps.size() - 2].frame;
+    const long lead = static_cast<long>(y.size()) - static_cast<long>(stamps.back().frame + block);
+    if (lead < 0) {
+        std::fprintf(stderr, "zd_audio_measure: the recording is shorter than what was rendered\n");
+        return 1;
+    }
+    for (SynthStamp& s : stamps) s.frame += static_cast<std::uint64_t>(lead);
+
+    // The disk writer's own pace: samples taken per second of the system clock.
+    const SynthStamp& a = stamps[stamps.size() / 5];
+    const SynthStamp& b = stamps.back();
+    const double pace = (b.frame - a.frame) / ((b.clock - a.clock) * kToneTickSeconds);
+    double correction = 0;
+    for (std::size_t i = stamps.size() / 5; i < stamps.size(); ++i) correction += stamps[i].rate;
+    correction /= static_cast<double>(stamps.size() - stamps.size() / 5);
+
+    std::printf("recording: %s, %zu samples at %d Hz (%.1f s)\n", out.c_str(), y.size(), rate,
+                static_cast<double>(y.size()) / rate);
+    std::printf("device pace: %.1f samples per second of the system clock (%+.3f %% from nominal); the sound's "
+                "clock following corrected its rate by %+.3f %% on average\n",
+                pace, 100 * (pace / rate - 1), 100 * correction);
+
+    bool ok = true;
+    const double noteSeconds = 123 * kToneTickSeconds;
+    std::printf("times below are taken at the device's pace, as its listener hears them\n");
+
+    // The game's side: a tone that starts after the previous one ended, because
+    // the game thread woke too late to queue it in time (a loaded machine).
+    int gameGaps = 0;
+    double gameGapLongest = 0;
+    for (const Run& run : runs)
+        for (std::size_t i = 1; i < run.tones.size(); ++i) {
+            const double gap = run.tones[i].start - (run.tones[i - 1].start + run.tones[i - 1].ticks);
+            if (gap > 1e-9) {
+                ++gameGaps;
+                gameGapLongest = std::max(gameGapLongest, gap);
+            }
+        }
+    std::printf("tone clock: %d tones queued after the previous one had ended (longest gap %.3f ms)\n", gameGaps,
+                ms(gameGapLongest * kToneTickSeconds));
+
+    const RunResult tune = analyse_run(runs[0], y, rate, pace, stamps, 123);
+    if (!tune.found || tune.notes.empty()) {
+        std::printf("title tune: not found in the recording\n");
+        ok = false;
+    } else {
+        double worst = 0, sum = 0;
+        for (const double n : tune.notes) {
+            worst = std::max(worst, std::fabs(n / noteSeconds - 1));
+            sum += n;
+        }
+        const double tempo = sum / tune.notes.size() / noteSeconds - 1;
+        std::printf("title tune: %zu notes of 123 one-tick tones (%.3f ms each on the tone clock)\n", tune.notes.size(),
+                    ms(noteSeconds));
+        std::printf("  tempo: mean note %.3f ms, error %+.4f %%; worst single note %.4f %% off\n",
+                    ms(sum / tune.notes.size()), 100 * tempo, 100 * worst);
+        std::printf("  pitch: %d half cycles against the tones under them: mean error %+.4f %%, mean |error| %.3f Hz, "
+                    "max |error| %.3f Hz\n",
+                    tune.halfCycles, 100 * tune.pitchMeanRel, tune.pitchMeanAbs, tune.pitchMax);
+        std::printf("  pitch over each of %d sweeps: mean error %+.4f %%, worst %.4f %%\n", tune.sweeps,
+                    100 * tune.sweepMeanRel, 100 * tune.sweepMaxRel);
+        std::printf("  longest silence between tones beyond the tone clock's: %.2f samples (%.4f ms); crossings "
+                    "unaccounted for: %d\n",
+                    tune.longestSilence * pace, ms(tune.longestSilence), tune.unmatched);
+        if (std::fabs(tempo) > 0.005 || std::fabs(tune.sweepMeanRel) > 0.01) ok = false;
+        if (tune.notes.size() < static_cast<std::size_t>(noteCount)) ok = false;
+    }
+
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        if (std::strcmp(run.what, "single tone") == 0) continue;
+        const RunResult r = analyse_run(run, y, rate, pace, stamps, 0);
+        if (!r.found) {
+            std::printf("%s: not found in the recording\n", run.what);
+            ok = false;
+            continue;
+        }
+        const double want = 21 * kToneTickSeconds;
+        std::printf("%s: 21 tones in %.3f ms (%+.3f %%), caller held %.1f ticks, pitch mean |error| %.3f Hz, "
+                    "longest silence %.2f samples\n",
+                    run.what, ms(r.length), 100 * (r.length / want - 1), run.hold, r.pitchMeanAbs,
+                    r.longestSilence * pace);
+    }
+
+    // Latency: from the play_tone call to the tone's first sample leaving for
+    // the device, over every run (each starts from silence).
+    std::vector<double> latency;
+    for (const Run& run : runs) {
+        const RunResult r = analyse_run(run, y, rate, pace, stamps, 0);
+        if (!r.found) continue;
+        latency.push_back(ms((output_ticks(stamps, r.onset, pace) - run.firstCall) * kToneTickSeconds));
+    }
+    if (!latency.empty()) {
+        std::sort(latency.begin(), latency.end());
+        double sum = 0;
+        for (const double l : latency) sum += l;
+        std::printf("latency, play_tone to first sample: min %.2f ms, mean %.2f ms, max %.2f ms over %zu tones "
+                    "started from silence (a real device adds its own buffer)\n",
+                    latency.front(), sum / latency.size(), latency.back(), latency.size());
+    }
+
+    // Clicks: sample steps beyond what one clean edge of the wave makes.
+    const double edge = clean_edge_step(rate);
+    double biggest = 0;
+    long clicks = 0;
+    for (std::size_t i = 1; i < y.size(); ++i) {
+        const double step = std::fabs(double(y[i]) - y[i - 1]);
+        biggest = std::max(biggest, step);
+        if (step > 1.05 * edge + 2.0 / 32768) ++clicks;
+    }
+    std::printf("clicks: %ld samples step further than a clean edge (largest step %.4f, clean edge %.4f)\n", clicks,
+                biggest, edge);
+    if (clicks > 0) ok = false;
+
+    if (check && !ok) {
+        std::printf("FAILED\n");
+        return 1;
+    }
+    return 0;
+}
