@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -183,6 +185,55 @@ TEST_F(SdlHost, FatalErrorShowsInAColourThatShows) {
     const auto* c = machine.palette[lit];
     EXPECT_GT(c[0] + c[1] + c[2], 0);
     EXPECT_EQ(machine.screen[8][0 * 8 + 1] != 0, (kFont8x8['F'][0] & 0x40) != 0);
+}
+
+TEST_F(SdlHost, AltEnterTogglesFullscreenAndGivesNoKey) {
+    set_graphics_mode();
+    host.frame_end();  // the window appears with graphics
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    for (const bool full : {true, false}) {
+        push_key_event(SDLK_RETURN, true, KMOD_LALT);
+        push_key_event(SDLK_RETURN, false, KMOD_LALT);
+        let_host_run();
+        EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0, full);
+    }
+    EXPECT_EQ(keys_waiting(), 0);
+}
+
+void push_focus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+class PausingSdlHost : public SdlHost {
+    WindowOptions options() override {
+        WindowOptions o;
+        o.mute = true;
+        o.pauseUnfocused = true;
+        return o;
+    }
+};
+
+TEST_F(PausingSdlHost, UnfocusedWindowHoldsTheFrameLoopAndItsSound) {
+    host.frame_begin();
+    play_tone(440, 10.0f);  // a long tone sounds as focus goes
+    push_focus(false);
+    host.wait_until(host.now() + 1);  // the frame notices nothing
+    host.frame_end();
+    std::thread refocus([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        push_focus(true);
+    });
+    const double before = host.now();
+    host.frame_begin();  // held until the window has focus again
+    const double held = (host.now() - before) * kToneTickSeconds;
+    refocus.join();
+    EXPECT_GE(held, 0.1);
+    EXPECT_EQ(machine.toneCount, 0);
 }
 
 class MutedSdlHost : public SdlHost {
