@@ -89,9 +89,9 @@ ToneSynth::ToneSynth(const SynthSettings& settings) : settings_(settings) {
         highPass_ = true;
         hpA_ = 1.0 / (1.0 + 2 * kPi * settings_.highPassHz / rate);
     }
-    if (settings_.lowPassHz > 0) {  // Butterworth, two poles
+    if (settings_.lowPassHz > 0) {  // Butterworth, two poles, below Nyquist on any device
         lowPass_ = true;
-        const double k = std::tan(kPi * settings_.lowPassHz / rate);
+        const double k = std::tan(kPi * std::min(settings_.lowPassHz, 0.45 * rate) / rate);
         const double q = std::sqrt(0.5);
         const double norm = 1 / (1 + k / q + k * k);
         lpB0_ = k * k * norm;
@@ -240,10 +240,12 @@ void ToneSynth::render(float* out, int count, double clock) {
             const double room = 1 - t;
             if (active_) {
                 const double inc = frequency_ * cyclesPerTick * dt_;  // cycles per sample
-                const double toEnd = remaining_ / dt_;
+                const double toEnd = std::max(remaining_, 0.0) / dt_;
                 const double edgePhase = phase_ < 0.5 ? 0.5 : 1.0;
                 const double toEdge = (edgePhase - phase_) / inc;
-                if (toEdge < room && toEdge <= toEnd) {
+                // An edge or an end exactly on the sample boundary is taken
+                // here, so the phase never steps over an edge unseen.
+                if (toEdge <= room && toEdge <= toEnd) {
                     t += toEdge;
                     remaining_ -= toEdge * dt_;
                     phase_ = edgePhase == 1.0 ? 0.0 : 0.5;
@@ -252,7 +254,7 @@ void ToneSynth::render(float* out, int count, double clock) {
                     level_ = level;
                     continue;
                 }
-                if (toEnd < room) {
+                if (toEnd <= room) {
                     t += toEnd;
                     phase_ += toEnd * inc;
                     if (phase_ >= 1) phase_ -= 1;
