@@ -136,8 +136,8 @@ void ToneSynth::follow_clock(int count, double clock) {
         dt_ = nominalDt_;
         return;
     }
-    const double target = clock - settings_.leadTicks;
     const double block = count * nominalDt_;
+    const double target = clock - settings_.leadTicks - extra_;
     const double snapLimit = std::max(4 * block, 30.0);
     constexpr double kp = 0.02, ki = kp * kp / 4, limit = 0.05;  // critically damped
     if (!locked_ || std::fabs(target - timeline_) > snapLimit) {
@@ -149,6 +149,7 @@ void ToneSynth::follow_clock(int count, double clock) {
         timeline_ = target;
         integral_ = 0;
         smoothed_ = 0;
+        for (double& e : recent_) e = 0;
         dt_ = nominalDt_;
         return;
     }
@@ -163,6 +164,25 @@ void ToneSynth::follow_clock(int count, double clock) {
     // correction follows the error's average over about ten blocks.
     const double error = (target - timeline_) / block;
     smoothed_ += 0.1 * (error - smoothed_);
+
+    // Some devices ask for several blocks at once (a sound server's larger
+    // period). A block asked for early needs its tones early: the sound then
+    // trails the clock by that much more. Taken at once while nothing sounds,
+    // so the tune never slows to make room; forgotten slowly.
+    recent_[recentAt_++ % kRecent] = error;
+    double latest = error;
+    for (const double e : recent_) latest = std::max(latest, e);
+    const double early = (latest - error) * block;
+    if (early > extra_) {
+        extra_ = std::min(early * 1.25, 100 / (kToneTickSeconds * 1000));  // at most 100 ms
+        if (!active_ && queueCount_ == 0) {
+            timeline_ = clock - settings_.leadTicks - extra_;
+            smoothed_ = 0;
+            for (double& e : recent_) e = 0;
+        }
+    } else {
+        extra_ *= 1 - 1e-4;
+    }
     integral_ = std::clamp(integral_ + ki * error, -limit, limit);
     dt_ = nominalDt_ * (1 + std::clamp(integral_ + kp * smoothed_, -limit, limit));
 }

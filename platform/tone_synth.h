@@ -67,6 +67,8 @@ class ToneSynth {
     // Times the sound jumped to catch up with the clock.
     int clock_snaps() const { return clockSnaps_; }
     double samples_per_tick() const { return 1.0 / nominalDt_; }
+    // How far the sound trails the tone clock now, in ticks.
+    double lead() const { return settings_.leadTicks + extra_; }
 
   private:
     struct Pending {
@@ -112,6 +114,10 @@ class ToneSynth {
     bool locked_ = false;
     double integral_ = 0;
     double smoothed_ = 0;       // the position error, freed of callback jitter
+    double extra_ = 0;          // more lead for devices that ask for blocks early
+    static constexpr int kRecent = 8;
+    double recent_[kRecent] = {};  // the last blocks' errors
+    unsigned recentAt_ = 0;
     bool seeded_ = false;       // the device's rate measured once after locking
     double lockClock_ = 0;
     std::uint64_t lockFrame_ = 0;

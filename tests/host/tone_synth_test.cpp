@@ -175,8 +175,32 @@ TEST(ToneSynth, SoundFollowsAClockThatRunsFastOrSlow) {
         const double blockTicks = 512 / samples_per_tick() * (1 + drift);
         for (int block = 0; block < 3000; ++block) synth.render(out.data(), 512, 100 + block * blockTicks);
         EXPECT_EQ(synth.clock_snaps(), 0) << drift;
+        EXPECT_LT(synth.lead() - settings.leadTicks, 1.0) << drift;  // a steady device needs little more
         for (std::size_t i = 2000; i < stamps.size(); ++i)
-            ASSERT_NEAR(stamps[i].clock - stamps[i].timeline, settings.leadTicks, 0.05) << drift << " block " << i;
+            ASSERT_NEAR(stamps[i].clock - stamps[i].timeline, synth.lead(), 0.1) << drift << " block " << i;
+    }
+}
+
+TEST(ToneSynth, DeviceThatAsksForBlocksInBurstsGetsItsTonesInTime) {
+    // A sound server with a period of four blocks asks for four at once.
+    // The game queues each one-tick tone a tick before it starts, as
+    // play_tone does; no tone may then arrive after its time.
+    for (const int burst : {1, 4}) {
+        ToneSynth synth(SynthSettings{});
+        const double spt = samples_per_tick();
+        const double blockTicks = 512 / spt;
+        std::vector<float> out(512);
+        double nextTone = 300;  // ticks: after the device settled, in silence
+        for (int block = 0; block < 2000; ++block) {
+            const double clock = (block / burst) * burst * blockTicks;  // the burst comes at once
+            while (nextTone <= clock + 1 && nextTone < 3000) {
+                synth.queue(600, 1, nextTone);
+                nextTone += 1;
+            }
+            synth.render(out.data(), 512, clock);
+        }
+        EXPECT_EQ(synth.late_starts(), 0) << "bursts of " << burst;
+        EXPECT_EQ(synth.clock_snaps(), 0) << "bursts of " << burst;
     }
 }
 
