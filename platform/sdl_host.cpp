@@ -46,7 +46,7 @@ struct WindowHost {
     SDL_Texture* picture = nullptr;  // 320x200 in the renderer's own format
     SDL_Texture* sharp = nullptr;    // the picture at whole multiples
     int sharpW = 0, sharpH = 0;
-    bool targets = false;
+    bool smoothing = false;  // the two-step picture: sharp, then the fraction smoothed
     Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;
     SDL_PixelFormat* format = nullptr;
     Uint32 colours[256] = {};
@@ -158,6 +158,25 @@ void build_colours() {
     w.coloursBuilt = true;
 }
 
+// A GPU does the smoothing step for free; a software rasterizer (a virtual
+// display, a machine without drivers) pays for it in CPU time as much as for
+// presenting itself, so there the picture goes in one nearest step.
+bool rasterizes_in_software() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(w.renderer, &info) != 0) return true;
+    const std::string name = info.name ? info.name : "";
+    if (name == "software") return true;
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* renderer = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+    if (!renderer) return false;
+    const std::string gl = reinterpret_cast<const char*>(renderer);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software", "SwiftShader"})
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 Uint32 choose_format() {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(w.renderer, &info) == 0)
@@ -199,7 +218,7 @@ void draw_picture() {
     const PictureRect sharp = sharp_size(rect);
     const SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
     const bool exact = sharp.w == rect.w && sharp.h == rect.h;
-    if (!exact && w.targets && (sharp.w != w.sharpW || sharp.h != w.sharpH)) {
+    if (!exact && w.smoothing && (sharp.w != w.sharpW || sharp.h != w.sharpH)) {
         if (w.sharp) SDL_DestroyTexture(w.sharp);
         w.sharp = SDL_CreateTexture(w.renderer, w.pixelFormat, SDL_TEXTUREACCESS_TARGET, sharp.w, sharp.h);
         w.sharpW = w.sharp ? sharp.w : 0;
@@ -607,6 +626,15 @@ void use_sdl_host(const WindowOptions& options) {
         SDL_Quit();
         fatal("No display for the window", why);
     }
+    // With no display SDL falls back on a driver that shows nothing, and the
+    // title would wait for a key no one can give; only a driver asked for by
+    // name (the tests' dummy) may be invisible.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        SDL_Quit();
+        fatal("No display for the window", "no X11 or Wayland display to open it on");
+    }
     w.started = true;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
@@ -629,7 +657,7 @@ void use_sdl_host(const WindowOptions& options) {
         sdl_host_shutdown();
         fatal("Cannot draw in the window", why);
     }
-    w.targets = SDL_RenderTargetSupported(w.renderer);
+    w.smoothing = SDL_RenderTargetSupported(w.renderer) && !rasterizes_in_software();
     w.pixelFormat = choose_format();
     w.format = SDL_AllocFormat(w.pixelFormat);
     make_textures();
