@@ -11,19 +11,27 @@ jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZD_FUZZ=ON -DZD_WINDOW=OFF -DZD_BENCH=OFF >/dev/null
+# Every fuzz target of the project, this folder's and any other's.
 declare -A max_len=([read_int]=4096 [level]=20000 [image]=5000 [sprite]=8000 [tune]=4096 [key_script]=4096)
-targets=(read_int level image sprite tune key_script)
+mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^fuzz_\([a-z_0-9]*\):.*/\1/p')
+if ((${#targets[@]} == 0)); then
+  echo "fuzz: no fuzz targets" >&2
+  exit 1
+fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run_one() {
   local t=$1
+  local exe seeds=()
+  exe=$(find "$build/tests" -type f -name "fuzz_$t" -perm -u+x | head -n 1)
   mkdir -p "$work/$t" "$work/findings-$t"
+  [[ -d $repo/tests/fuzz/corpus/$t ]] && seeds=("$repo/tests/fuzz/corpus/$t")
   # New inputs go to the scratch corpus; the seeds in the repo stay as they are.
-  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$work/findings-$t/" \
-      "$work/$t" "$repo/tests/fuzz/corpus/$t" >"$work/$t.log" 2>&1; then
+  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="${max_len[$t]:-4096}" -print_final_stats=1 -artifact_prefix="$work/findings-$t/" \
+      "$work/$t" "${seeds[@]}" >"$work/$t.log" 2>&1; then
     echo "fuzz_$t: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$t.log" | grep -o '[0-9]*$') runs, no finding"
   else
     echo "fuzz_$t: FINDING"
