@@ -262,6 +262,7 @@ enum Ending { WellDone, GameOver, FrameLimit, StoppedAsMeant, Failed };
 struct Outcome {
     Ending ending = Failed;
     std::string why;
+    long frames = 0;
 };
 
 Outcome play(long index, const Settings& s) {
@@ -297,6 +298,7 @@ Outcome play(long index, const Settings& s) {
         o.why = std::string("exception: ") + e.what();
     }
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
+    o.frames = run.frame;
     return o;
 }
 
@@ -337,11 +339,12 @@ int worker(const Settings& s, int job, std::FILE* out) {
     if (!::mkdtemp(pattern)) return 3;
     const std::string dir = pattern;
     fs::current_path(dir);
-    long counts[5] = {};
+    long counts[6] = {};  // the endings, then the frames played
     for (long index = job; index < s.levels; index += s.jobs) {
         if (s.only >= 0 && index != s.only) continue;
         const Outcome o = play(index, s);
         ++counts[o.ending];
+        counts[5] += o.frames;
         if (o.ending != Failed) continue;
         std::fprintf(stderr, "zd_soak: level %ld (seed %lu): %s\n", index, s.seed, o.why.c_str());
         if (!s.keep.empty()) {
@@ -355,7 +358,7 @@ int worker(const Settings& s, int job, std::FILE* out) {
     fs::current_path("/");
     std::error_code ignored;
     fs::remove_all(dir, ignored);
-    std::fprintf(out, "%ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4]);
+    std::fprintf(out, "%ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
     std::fflush(out);
     return counts[Failed] ? 1 : 0;
 }
@@ -375,7 +378,7 @@ int main(int argc, char** argv) {
         children.push_back(pid);
         results.push_back(tally);
     }
-    long total[5] = {};
+    long total[6] = {};
     bool ok = true;
     for (std::size_t i = 0; i < children.size(); ++i) {
         int status = 0;
@@ -385,16 +388,16 @@ int main(int argc, char** argv) {
             ok = false;
         }
         std::rewind(results[i]);
-        long c[5] = {};
-        if (std::fscanf(results[i], "%ld %ld %ld %ld %ld", &c[0], &c[1], &c[2], &c[3], &c[4]) == 5)
-            for (int k = 0; k < 5; ++k) total[k] += c[k];
+        long c[6] = {};
+        if (std::fscanf(results[i], "%ld %ld %ld %ld %ld %ld", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) == 6)
+            for (int k = 0; k < 6; ++k) total[k] += c[k];
         else ok = false;
         std::fclose(results[i]);
     }
     const long played = total[0] + total[1] + total[2] + total[3] + total[4];
-    std::printf("zd_soak: %ld levels of up to %ld frames (seed %lu): %ld well done, %ld game over, %ld frame limit, "
-                "%ld stopped at their broken file, %ld failed\n",
-                played, s.frames, s.seed, total[WellDone], total[GameOver], total[FrameLimit], total[StoppedAsMeant],
-                total[Failed]);
+    std::printf("zd_soak: %ld levels of up to %ld frames (seed %lu), %ld frames in all: %ld well done, %ld game over, "
+                "%ld frame limit, %ld stopped at their broken file, %ld failed\n",
+                played, s.frames, s.seed, total[5], total[WellDone], total[GameOver], total[FrameLimit],
+                total[StoppedAsMeant], total[Failed]);
     return ok && total[Failed] == 0 ? 0 : 1;
 }
