@@ -38,6 +38,7 @@ struct BenchLevel {
             }
         write("1.pln", pln);
         write("1.obj", obj);
+        write("1.sng", "1\r\n440\r\n");
         for (int code = 1; code <= 10; ++code) {
             std::string spr;
             for (int i = 0; i < 441; ++i) spr += std::to_string(i % 4 ? 10 + code * 9 : 0) + ",";
@@ -61,14 +62,9 @@ struct BenchLevel {
         std::filesystem::current_path(dir);
         reset_run();
         use_virtual_host();
-        load_level();
-        set_graphics_mode();
-        set_text_colour(4);
-        setup_palette();
-        clear_screen();
-        draw_border(5);
-        update_camera();
-        draw_window();
+        host.title_shown = [] { push_key(Key{' ', 0}); };
+        start_game();
+        run_frame();
     }
 };
 

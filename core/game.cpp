@@ -16,7 +16,7 @@ void run_frame() {
     draw_window();
 }
 
-void run_game() {
+void start_game() {
     load_level();
     host.level_loaded();
     set_graphics_mode();
@@ -27,6 +27,10 @@ void run_game() {
     play_title_tune(1);
     clear_screen();
     draw_border(5);
+}
+
+void run_game() {
+    start_game();
     for (;;) {
         host.frame_begin();
         run_frame();

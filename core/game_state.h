@@ -92,6 +92,9 @@ void damp_key_repeat(const std::string& key);
 int16 lift_at(int16 col, int16 row);
 void update_lifts();
 void update_walkers();
+// From loading the level to the border around the window, the title and
+// its tune on the way.
+void start_game();
 // The seven steps of one frame, in their order.
 void run_frame();
 [[noreturn]] void run_game();

@@ -1,5 +1,7 @@
 #include "tools/zdtool/solve.h"
 
+#include "platform/host.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,18 +46,13 @@ struct Step {
 
 // Start-up as the game runs it, with the space that ends the title after
 // its first note, as the headless run gives a script without a frame 0.
-void start_game() {
+void press_space() { push_key(Key{' ', 0}); }
+
+void start_solving() {
     reset_run();
     use_virtual_host();
-    load_level();
-    set_graphics_mode();
-    set_text_colour(4);
-    setup_palette();
-    show_title();
-    push_key(Key{' ', 0});
-    play_title_tune(1);
-    clear_screen();
-    draw_border(5);
+    host.title_shown = press_space;
+    start_game();
 }
 
 // One frame of the game loop. Returns false when the game ended in it.
@@ -64,16 +61,10 @@ bool run_frame(Press press) {
     if (press == Left) push_key(Key{0, kScanLeft});
     if (press == Up) push_key(Key{0, kScanUp});
     try {
-        update_player();
+        ::run_frame();
     } catch (const ProgramExit&) {
         return false;
     }
-    update_camera();
-    step_starfield();
-    pulse_palette();
-    update_lifts();
-    update_walkers();
-    draw_window();
     return true;
 }
 
@@ -142,7 +133,7 @@ int solve_level(const std::string& dir, const std::string& keysPath, int frames,
 
     const LevelFiles level = read_level_files(".");
     bool taken[kCols][kRows] = {};
-    start_game();
+    start_solving();
     std::vector<Step> tree;
     auto root = std::make_shared<Snapshot>();
     save_snapshot(*root);
