@@ -303,8 +303,9 @@ TEST_P(BadInputTable, StopsWithItsMessageAndNothingElse) {
     const std::vector<std::string> before = listing(dir.path());
 
     // Root reads every file whatever its mode, so such rows run as a plain user.
-    const Result r = run_game_binary(dir.path(), {{"--headless"}, row.unreadable && ::geteuid() == 0, false, {}});
-    if (r.couldNotRun) GTEST_SKIP() << "could not run the game as a plain user";
+    const bool asNobody = row.unreadable && ::geteuid() == 0;
+    const Result r = run_game_binary(dir.path(), {{"--headless"}, asNobody, false, {}});
+    if (asNobody && r.couldNotRun) GTEST_SKIP() << "could not run the game as a plain user";
 
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(r.status, 1);
