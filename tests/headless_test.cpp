@@ -9,20 +9,6 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 TEST(KeyScript, ParsesNamesCharactersAndComments) {
     const KeyScript s = parse_key_script("# a comment\n\n0 space\n3 right\r\n3 up\n7 esc\n9 q\n9 enter\n12 down\n12 left\n");
     ASSERT_TRUE(s.error.empty()) << s.error;

@@ -114,6 +114,20 @@ void press(const std::string& name) {
     if (!script.keys.empty()) push_key(script.keys[0].key);
 }
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 bool golden_matches(const std::string& name, const std::string& actual, std::string* why) {
     const std::string path = std::string(ZD_TEST_DIR) + "/golden/" + name;
     const char* update = std::getenv("ZD_UPDATE_GOLDEN");

@@ -65,6 +65,10 @@ std::string ending_of(F body) {
     return "";
 }
 
+// The whole file ("" when it cannot be read), and text split into lines.
+std::string read_file(const std::string& path);
+std::vector<std::string> lines_of(const std::string& text);
+
 // Golden files under tests/golden; ZD_UPDATE_GOLDEN=1 rewrites them.
 bool golden_matches(const std::string& name, const std::string& actual, std::string* why);
 std::string screen_pgm();

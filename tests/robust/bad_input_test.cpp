@@ -23,20 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // Every object code and every tile code inside the first window, so a bad
 // picture of any code is met in the first frame.
 const LevelDrawing kLevel{
@@ -116,14 +102,14 @@ struct RunSpec {
 };
 
 // Runs the game binary on `data` with its output in a folder of its own.
-Result run_game_binary(const std::string& data, const RunSpec& spec) {
+Result run_game_binary(const std::string& data, const RunSpec& how) {
     char pattern[] = "/tmp/zd-robust-out-XXXXXX";
     const std::string out = ::mkdtemp(pattern);
     ::chmod(out.c_str(), 0777);
     const std::string screens = out + "/screens";
     std::vector<std::string> args = {ZD_GAME_BINARY, "--data", data};
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
-    if (!spec.window) {
+    args.insert(args.end(), how.args.begin(), how.args.end());
+    if (!how.window) {
         const std::vector<std::string> outputs = {"--trace", out + "/trace", "--tones", out + "/tones",
                                                   "--screens", screens, "--screen-at", "1,2"};
         args.insert(args.end(), outputs.begin(), outputs.end());
@@ -137,11 +123,11 @@ Result run_game_binary(const std::string& data, const RunSpec& spec) {
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
-        for (const auto& [name, value] : spec.env) {
+        for (const auto& [name, value] : how.env) {
             if (value) ::setenv(name, value, 1);
             else ::unsetenv(name);
         }
-        if (spec.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
+        if (how.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
