@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <string>
@@ -619,6 +620,14 @@ void use_sdl_host(const WindowOptions& options) {
     w.stampCapacity = capacity;
     w.pacer = FramePacer(options.fps > 0 ? options.fps : 70);
 
+    // Nothing to open a window on: say so once, before the display
+    // libraries get a chance to print their own complaints.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool named = asked && *asked;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!named && !(x11 && *x11) && !(wayland && *wayland))
+        fatal("No display for the window", "neither DISPLAY nor WAYLAND_DISPLAY is set");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the frame loop paces itself
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -630,8 +639,7 @@ void use_sdl_host(const WindowOptions& options) {
     // title would wait for a key no one can give; only a driver asked for by
     // name (the tests' dummy) may be invisible.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+    if ((driver == "offscreen" || driver == "dummy") && !named) {
         SDL_Quit();
         fatal("No display for the window", "no X11 or Wayland display to open it on");
     }
