@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Every benchmark of the game, from one command:
+#
+#   bash bench/run.sh [build-dir]        (default: build, made in Release if missing)
+#
+# Prints the machine, then: headless frames per second, the window repaint
+# and frame costs, presenting one picture through SDL, CPU use of the window
+# against the least SDL2 program (the floor), time to the first picture,
+# frame pacing and key-to-picture delay. The window figures run on a private
+# Xvfb display of their own, with SDL's dummy audio driver (the sound is
+# still synthesized, nothing is played).
+#
+# ZD_BENCH_SECONDS   length of each CPU measurement (default 20)
+# ZD_BENCH_PACING    length of the pacing measurement (default 60)
+# ZD_BENCH_QUICK=1   short everything (5 s, 15 s, fewer runs), for a look
+# ZD_BENCH_DISPLAY   use this X display instead of starting Xvfb
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+cpu_s=${ZD_BENCH_SECONDS:-20}
+pacing_s=${ZD_BENCH_PACING:-60}
+runs=10
+presses=40
+repeat=30
+if [[ ${ZD_BENCH_QUICK:-0} == 1 ]]; then
+  cpu_s=5 pacing_s=15 runs=3 presses=10 repeat=5
+fi
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+game=$build/app/zeltrona
+data=$build/game
+watch=$build/bench/host/zd_xwatch
+floor=$build/bench/host/zd_floor
+timer=$build/bench/zd_proc_timer
+tmp=$(mktemp -d /tmp/zd-bench-run-XXXXXX)
+xvfb_pid=
+cleanup() {
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A game that keeps playing: the player walks right off the start ledge to
+# the first prize (its sound, which holds the frame, is over within two
+# seconds), then back and forth on the ground below at the keyboard's repeat
+# rate, the camera following now and then, ten lives kept for as long as it runs.
+awk 'BEGIN { for (f = 10; f < 70; f += 6) print f, "right";
+             split("left left left right right right right left", k, " ");
+             for (f = 70; f <= 400000; f += 6) print f, k[(n++ % 8) + 1] }' >"$tmp/walk.keys"
+win=$root/data/win.keys
+
+echo "== machine"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(uname -sr)"
+echo "build: $build ($type); SDL $(sdl2-config --version 2>/dev/null || echo '?')"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine moves the window figures)"
+echo
+
+echo "== headless frames per second (whole process: start, level, title, frames)"
+"$game" --headless --data "$data" --keys "$win" --frames 100000 --trace "$tmp/win.trace"
+last=$(tail -n 1 "$tmp/win.trace")
+frames=$(grep -o '"frame":[0-9]*' <<<"$last" | cut -d: -f2)
+echo "winning script: the game ends with $(grep -o '"end":"[^"]*"' <<<"$last" | cut -d'"' -f4) in frame $frames"
+printf '%-34s' "winning script, no trace:"
+"$timer" --repeat "$repeat" --frames "$frames" -- "$game" --headless --data "$data" --keys "$win" --frames 100000
+printf '%-34s' "winning script, --trace FILE:"
+"$timer" --repeat "$repeat" --frames "$frames" -- "$game" --headless --data "$data" --keys "$win" --frames 100000 \
+  --trace "$tmp/t.jsonl"
+printf '%-34s' "process start alone (--version):"
+"$timer" --repeat "$repeat" -- "$game" --version
+printf '%-34s' "start-up and title alone:"
+"$timer" --repeat "$repeat" -- "$game" --headless --data "$data" --keys "$win" --frames 1
+long=200000
+printf '%-34s' "walking, $long frames, no trace:"
+"$timer" --repeat 5 --frames $long -- "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long
+printf '%-34s' "walking, $long frames, --trace:"
+"$timer" --repeat 3 --frames $long -- "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long \
+  --trace /dev/null
+echo "(the long traced run writes to /dev/null: formatting counts, the disk does not)"
+echo
+
+echo "== draw_window and a frame of play (Google Benchmark, bench/game_bench.cpp)"
+"$build/bench/zd_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
+echo
+
+if [[ ! -x $watch ]]; then
+  echo "(window benchmarks skipped: zd_xwatch was not built; it needs libx11-dev libxdamage-dev libxtst-dev)"
+  exit 0
+fi
+if [[ -n ${ZD_BENCH_DISPLAY:-} ]]; then
+  export DISPLAY=$ZD_BENCH_DISPLAY
+else
+  command -v Xvfb >/dev/null || { echo "(window benchmarks skipped: no Xvfb)"; exit 0; }
+  n=91
+  while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$n
+  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+  sleep 0.3
+fi
+export SDL_AUDIODRIVER=dummy
+xpid=()
+[[ -n $xvfb_pid ]] && xpid=(--xpid "$xvfb_pid")
+renderer=$(SDL_RENDER_DRIVER= "$build/bench/host/zd_present_bench" --benchmark_filter=ColourTable 2>/dev/null |
+  awk '/BM_ColourTable/ { print $NF }')
+echo "== window: display $DISPLAY$([[ -n $xvfb_pid ]] && echo ' (Xvfb 1280x1024)'), renderer SDL picks: $renderer," \
+  "window 960x720 (--scale 3)"
+echo
+
+echo "== presenting one picture (Google Benchmark, bench/host/present_bench.cpp)"
+for r in "" software; do
+  echo "renderer ${r:-$renderer}:"
+  SDL_RENDER_DRIVER=$r "$build/bench/host/zd_present_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
+done
+echo
+
+cpu_row() {  # label, then the command
+  local label=$1
+  shift
+  printf '  %-34s' "$label"
+  "$watch" cpu --seconds "$cpu_s" --settle 3 "${xpid[@]}" -- "$@" 2>/dev/null || echo "failed"
+}
+echo "== CPU use at 70 frames per second, $cpu_s s each, % of one core (all threads, /proc/PID/stat)"
+for r in "" software; do
+  echo "renderer ${r:-$renderer}:"
+  export SDL_RENDER_DRIVER=$r
+  cpu_row "floor (zd_floor)" "$floor" --fps 70 --scale 3
+  cpu_row "game, title" "$game" --data "$data" --scale 3
+  cpu_row "game, play (walking)" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys"
+  if [[ -z $r ]]; then
+    cpu_row "game, title, --mute" "$game" --data "$data" --scale 3 --mute
+    cpu_row "game, play (win.keys)" "$game" --data "$data" --scale 3 --replay "$win"
+    cpu_row "game, play (walking), --mute" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys" --mute
+    cpu_row "game, play, --square-pixels" "$game" --data "$data" --scale 3 --square-pixels --replay "$tmp/walk.keys"
+  fi
+done
+unset SDL_RENDER_DRIVER
+echo "(pictures/s: presents that reached the X server; a frame that changed nothing presents nothing)"
+echo
+
+echo "== start to first picture on screen ($runs runs; from fork to the first non-black drawing the X server reports)"
+printf '  %-10s' "game:"
+"$watch" first --runs "$runs" -- "$game" --data "$data" --scale 3 2>/dev/null
+printf '  %-10s' "floor:"
+"$watch" first --runs "$runs" -- "$floor" --scale 3 2>/dev/null
+echo
+
+echo "== frame pacing over $pacing_s s at 70 fps (times the X server's drawing reports arrive)"
+echo "game, play (walking):"
+"$watch" pacing --seconds "$pacing_s" --settle 3 -- "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys" 2>/dev/null
+echo "floor:"
+"$watch" pacing --seconds "$pacing_s" --settle 3 -- "$floor" --fps 70 --scale 3 2>/dev/null
+echo
+
+echo "== key-down to picture ($presses XTEST key-downs at random moments, left and right by turns)"
+printf '  %-10s' "game:"
+"$watch" latency --presses "$presses" --title-key -- "$game" --data "$data" --scale 3 2>/dev/null
+printf '  %-10s' "floor:"
+"$watch" latency --presses "$presses" --cell 0,0,320,200 -- "$floor" --fps 70 --scale 3 2>/dev/null
+echo
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
