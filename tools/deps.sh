@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing need on Debian, when missing.
+# Installs what building, playing, testing and benchmarking need on Debian,
+# when missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+          xvfb libx11-dev libxdamage-dev libxtst-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
