@@ -134,13 +134,7 @@ std::FILE* open_output(const std::string& path, const char* what) {
 int run_headless(const HeadlessOptions& options) {
     run = Run{};
     run.options = &options;
-    if (!options.keys.empty()) {
-        run.script = load_key_script(options.keys.c_str());
-        if (!run.script.error.empty()) {
-            std::fprintf(stderr, "zeltrona: key script %s: %s\n", options.keys.c_str(), run.script.error.c_str());
-            return 2;
-        }
-    }
+    if (!options.keys.empty() && !load_key_script_or_say(options.keys, run.script)) return 2;
     run.cursor.script = &run.script;
     if (!options.screens.empty()) ::mkdir(options.screens.c_str(), 0777);
     run.trace = open_output(options.trace, "trace");

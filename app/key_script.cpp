@@ -1,6 +1,7 @@
 #include "app/key_script.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,13 @@ KeyScript load_key_script(const char* path) {
     std::ostringstream text;
     text << in.rdbuf();
     return parse_key_script(text.str());
+}
+
+bool load_key_script_or_say(const std::string& path, KeyScript& script) {
+    script = load_key_script(path.c_str());
+    if (script.error.empty()) return true;
+    std::fprintf(stderr, "zeltrona: key script %s: %s\n", path.c_str(), script.error.c_str());
+    return false;
 }
 
 std::string key_name(Key key) {

@@ -22,6 +22,8 @@ struct KeyScript {
 
 KeyScript parse_key_script(const std::string& text);
 KeyScript load_key_script(const char* path);
+// Loads `path` into `script`; false, with the reason on stderr, when it is bad.
+bool load_key_script_or_say(const std::string& path, KeyScript& script);
 
 // The script name of a key, or "" for one a script cannot hold.
 std::string key_name(Key key);

@@ -63,11 +63,7 @@ void record_key(Key key) {
 
 int run_window(const Options& o) {
     if (!o.replay.empty()) {
-        session.script = load_key_script(o.replay.c_str());
-        if (!session.script.error.empty()) {
-            std::fprintf(stderr, "zeltrona: key script %s: %s\n", o.replay.c_str(), session.script.error.c_str());
-            return 2;
-        }
+        if (!load_key_script_or_say(o.replay, session.script)) return 2;
         session.cursor.script = &session.script;
         session.replaying = true;
     }

@@ -274,16 +274,22 @@ void collect(Watched& w, Child& c, double until, std::vector<double>* times) {
     }
 }
 
+// Starts the program and waits for its first picture; false (said on
+// stderr) when none comes.
+bool start_until_picture(const Args& a, Watched& w, Child& c) {
+    begin_watch();
+    c = launch(a.command);
+    double first = -1;
+    if (wait_first_picture(w, c, 20, &first)) return true;
+    stop(c);
+    std::fprintf(stderr, "zd_xwatch: no picture from %s\n", a.command[0]);
+    return false;
+}
+
 int mode_cpu(const Args& a) {
     Watched w;
-    begin_watch();
-    Child c = launch(a.command);
-    double first = -1;
-    if (!wait_first_picture(w, c, 20, &first)) {
-        stop(c);
-        std::fprintf(stderr, "zd_xwatch: no picture from %s\n", a.command[0]);
-        return 1;
-    }
+    Child c;
+    if (!start_until_picture(a, w, c)) return 1;
     std::vector<double> times;
     collect(w, c, now() + a.settle, &times);
     times.clear();
@@ -308,14 +314,8 @@ int mode_cpu(const Args& a) {
 
 int mode_pacing(const Args& a) {
     Watched w;
-    begin_watch();
-    Child c = launch(a.command);
-    double first = -1;
-    if (!wait_first_picture(w, c, 20, &first)) {
-        stop(c);
-        std::fprintf(stderr, "zd_xwatch: no picture from %s\n", a.command[0]);
-        return 1;
-    }
+    Child c;
+    if (!start_until_picture(a, w, c)) return 1;
     std::vector<double> times;
     collect(w, c, now() + a.settle, &times);
     times.clear();
@@ -411,14 +411,8 @@ int mode_latency(const Args& a) {
         return 1;
     }
     Watched w;
-    begin_watch();
-    Child c = launch(a.command);
-    double first = -1;
-    if (!wait_first_picture(w, c, 20, &first)) {
-        stop(c);
-        std::fprintf(stderr, "zd_xwatch: no picture from %s\n", a.command[0]);
-        return 1;
-    }
+    Child c;
+    if (!start_until_picture(a, w, c)) return 1;
     XSetInputFocus(dpy, w.window, RevertToParent, CurrentTime);
     XWarpPointer(dpy, None, w.window, 0, 0, 0, 0, w.width / 2, w.height / 2);
     XSync(dpy, False);
