@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -256,4 +257,35 @@ TEST_F(MutedSdlHost, ReplayIgnoresThePlayersKeysButKeepsTheToneClock) {
     for (int i = 0; i < 21; ++i) play_tone(440, 0.03f);
     EXPECT_GE(host.now() - before, 18.0);
     EXPECT_LE(machine.toneCount, 3);
+}
+
+// The colour of the window's centre as last presented (dummy driver: the
+// software renderer draws into the window's own surface).
+Uint32 centre_colour(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return 0;
+    SDL_LockSurface(surface);
+    const auto* row = static_cast<const Uint8*>(surface->pixels) + (surface->h / 2) * surface->pitch;
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, row + (surface->w / 2) * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    SDL_UnlockSurface(surface);
+    return (Uint32{r} << 16) | (Uint32{g} << 8) | b;
+}
+
+TEST_F(SdlHost, APaletteChangeRecoloursThePictureWithoutARedraw) {
+    set_graphics_mode();
+    fill_box(0, 0, 319, 199, 3);
+    host.frame_end();
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    const Uint32 before = centre_colour(window);
+    EXPECT_EQ(before, 0x00AAAAu);  // entry 3 of the default palette, (0, 42, 42)
+    const auto drawn = machine.screenVersion;
+    set_palette_entry(3, 63 * 65536 + 63 * 256);  // (0, 63, 63)
+    host.frame_end();
+    EXPECT_EQ(machine.screenVersion, drawn);  // nothing was redrawn
+    EXPECT_EQ(centre_colour(window), 0x00FFFFu);
 }
