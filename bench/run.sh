@@ -158,6 +158,21 @@ echo "floor:"
 "$watch" pacing --seconds "$pacing_s" --settle 3 -- "$floor" --fps 70 --scale 3 2>/dev/null
 echo
 
+echo "== every frame's start over $pacing_s s at 70 fps (the host's own log, ZD_FRAME_LOG; frames that present nothing too)"
+end=$((pacing_s * 70))
+awk -v end="$end" '$1 < end' "$tmp/walk.keys" >"$tmp/walk-end.keys"
+echo "$end esc" >>"$tmp/walk-end.keys"
+ZD_FRAME_LOG="$tmp/frames.log" "$game" --data "$data" --scale 3 --mute --replay "$tmp/walk-end.keys" >/dev/null 2>&1
+awk 'NR > 1 { d = ($1 - prev) * 1000; print d } { prev = $1 }' "$tmp/frames.log" | sort -n | awk -v period=14.2857 '
+  { v[NR] = $1; s += $1; ss += $1 * $1 }
+  END {
+    if (NR < 2) { print "  (no frames logged)"; exit }
+    m = s / NR
+    printf "  %d frames; frame length (ms): min %.2f  p1 %.2f  median %.2f  p99 %.2f  max %.2f  sd %.3f  mean %.4f (period %.4f)\n",
+      NR + 1, v[1], v[int(NR * 0.01) + 1], v[int(NR / 2) + 1], v[int(NR * 0.99)], v[NR], sqrt(ss / NR - m * m), m, period
+  }'
+echo
+
 echo "== key-down to picture ($presses XTEST key-downs at random moments, left and right by turns)"
 printf '  %-10s' "game:"
 "$watch" latency --presses "$presses" --title-key -- "$game" --data "$data" --scale 3 2>/dev/null

@@ -42,6 +42,11 @@ struct WindowHost {
     Clock::time_point start = Clock::now();
     bool started = false;
 
+    // With ZD_FRAME_LOG set, when every frame began (seconds from start),
+    // kept in memory so the loop writes nothing, and written at shutdown.
+    std::string frameLog;
+    std::vector<double> frameStarts;
+
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* picture = nullptr;  // 320x200 in the renderer's own format
@@ -574,6 +579,7 @@ void h_frame_begin() {
     pump();
     if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
     w.pacer.begin(seconds());
+    if (!w.frameLog.empty()) w.frameStarts.push_back(seconds());
     flush_pending();
 }
 
@@ -619,6 +625,10 @@ void use_sdl_host(const WindowOptions& options) {
     w.stampLog = log;
     w.stampCapacity = capacity;
     w.pacer = FramePacer(options.fps > 0 ? options.fps : 70);
+    if (const char* log = std::getenv("ZD_FRAME_LOG"); log && *log) {
+        w.frameLog = log;
+        w.frameStarts.reserve(1 << 20);
+    }
 
     // Nothing to open a window on: say so once, before the display
     // libraries get a chance to print their own complaints.
@@ -716,6 +726,14 @@ void sdl_host_report_fatal(const FatalError& error) {
 }
 
 void sdl_host_shutdown() {
+    if (!w.frameLog.empty()) {
+        if (std::FILE* f = std::fopen(w.frameLog.c_str(), "w")) {
+            for (const double t : w.frameStarts) std::fprintf(f, "%.6f\n", t);
+            std::fclose(f);
+        }
+        w.frameLog.clear();
+        w.frameStarts.clear();
+    }
     if (w.audio) {
         SDL_CloseAudioDevice(w.audio);
         w.audio = 0;
