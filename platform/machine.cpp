@@ -1,7 +1,6 @@
 #include "platform/machine.h"
 
 #include <cerrno>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
@@ -355,8 +354,9 @@ int16 read_int(int16 number) {
             ender = c;
             break;
         }
+        if (c == 0) continue;  // dropped as if it were not there
         afterBareLf = c == '\n';
-        if (c == 0 || c == '\t' || c == '\n') continue;  // dropped, or ignored by the conversion
+        if (c == '\t' || c == '\n') continue;  // ignored by the conversion
         // Leading zeros carry nothing, so a field of any length keeps its value.
         if (c == '0' && std::strspn(field, "+-&hHoO") == static_cast<std::size_t>(kept)) continue;
         if (kept < kFieldKeep) field[kept++] = static_cast<char>(c);

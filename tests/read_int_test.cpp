@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"comma before line end", "1,\r\n2", {1, 0, 2}},
         ReadCase{"empty line", "1\r\n\r\n2", {1, 0, 2}},
         ReadCase{"NUL dropped", "1" + kNul + "2," + kNul + "3", {12, 3}},
+        ReadCase{"NUL between a lone LF and its CR", "1\n" + kNul + "\r2,3", {12, 3}},
         ReadCase{"tab ignored", "1\t2,\t3", {12, 3}},
         ReadCase{"byte 26 ends the file", "5,6\x1a,7,8", {5, 6}},
         ReadCase{"byte 26 inside a field", "5,6\x1a" "9", {5, 6}},
