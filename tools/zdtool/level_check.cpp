@@ -26,6 +26,8 @@ std::string places(const std::vector<Cell>& cells, std::size_t most = 6) {
     return out;
 }
 
+std::string cells(int n) { return std::to_string(n) + (n == 1 ? " cell" : " cells"); }
+
 int gcd(int a, int b) { return b ? gcd(b, a % b) : a; }
 
 // Loads a tile picture the way the game does and says what is wrong with it.
@@ -130,8 +132,8 @@ int check_level(const std::string& dir, std::ostream& out) {
                            "the map's rows 0 to 8.");
     if (lifts.size() > 10)
         problems.push_back("There are " + std::to_string(lifts.size()) +
-                           " lifts: the game has room for ten, so the ones after the tenth (" +
-                           places(std::vector<Cell>(lifts.begin() + 10, lifts.end())) + ") would never move.");
+                           " lifts: the game has room for ten and refuses the level (\"Subscript out of range\") at the "
+                           "eleventh (" + places(std::vector<Cell>(lifts.begin() + 10, lifts.end())) + ").");
     else if (!lifts.empty() && gcd(static_cast<int>(lifts.size()), 21) > 1) {
         const int n = static_cast<int>(lifts.size());
         std::vector<Cell> still;
@@ -146,16 +148,16 @@ int check_level(const std::string& dir, std::ostream& out) {
                            places(edgeLifts) + "): start lifts on rows 1 to 7.");
     if (walkers.size() > 10)
         problems.push_back("There are " + std::to_string(walkers.size()) +
-                           " walkers: the game has room for ten, so the ones after the tenth (" +
-                           places(std::vector<Cell>(walkers.begin() + 10, walkers.end())) + ") would never move.");
+                           " walkers: the game has room for ten and refuses the level (\"Subscript out of range\") at the "
+                           "eleventh (" + places(std::vector<Cell>(walkers.begin() + 10, walkers.end())) + ").");
     if (prizes.empty()) problems.push_back("There is no prize (object code 7): the game can never be won.");
     for (const auto& [code, count] : oddTileCodes)
-        problems.push_back("Tile code " + std::to_string(code) + " is not one of 0 to 9 (" + std::to_string(count) +
-                           " cells), so nothing is drawn behind it.");
+        problems.push_back("Tile code " + std::to_string(code) + " is not one of 0 to 9 (" + cells(count) +
+                           "), so nothing is drawn behind it.");
     if (!badTiles.empty()) problems.push_back("The unknown tile codes stand at " + places(badTiles) + ".");
     for (const auto& [code, count] : oddObjectCodes)
-        problems.push_back("Object code " + std::to_string(code) + " is not one of 0 to 10 (" +
-                           std::to_string(count) + " cells): it blocks like a wall but has no sprite.");
+        problems.push_back("Object code " + std::to_string(code) + " is not one of 0 to 10 (" + cells(count) +
+                           "): it blocks like a wall but has no sprite.");
     if (!badObjects.empty()) problems.push_back("The unknown object codes stand at " + places(badObjects) + ".");
 
     for (int t : tilesUsed) {
@@ -183,8 +185,10 @@ int check_level(const std::string& dir, std::ostream& out) {
             << dir << ".\n";
         return 1;
     }
+    auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
     out << "The level in " << dir << " is fine: the player starts at " << at(players.back()) << ", with "
-        << lifts.size() << " lifts, " << walkers.size() << " walkers and " << prizes.size() << " prizes.\n";
+        << count(lifts.size(), "lift") << ", " << count(walkers.size(), "walker") << " and "
+        << count(prizes.size(), "prize") << ".\n";
     return 0;
 }
 
