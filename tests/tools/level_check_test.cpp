@@ -74,7 +74,7 @@ TEST(LevelCheck, EachFaultIsNamedInPlainWords) {
         {"seven lifts",
          [](L& l) { for (int c = 60; c < 65; ++c) l.object[c][3] = 3; }, nullptr, "6 of them never move"},
         {"eleven lifts",
-         [](L& l) { for (int c = 60; c < 69; ++c) l.object[c][3] = 3; }, nullptr, "room for ten"},
+         [](L& l) { for (int c = 60; c < 69; ++c) l.object[c][3] = 3; }, nullptr, "refuses the level"},
         {"eleven walkers",
          [](L& l) { for (int c = 60; c < 70; ++c) l.object[c][6] = 9; }, nullptr, "11 walkers"},
         {"no prize", [](L& l) { l.object[40][7] = 0; }, nullptr, "There is no prize"},
