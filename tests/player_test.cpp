@@ -7,18 +7,12 @@ namespace {
 // Sets the random state so that the next draw is below 0.2 (or not).
 void next_draw_below_a_fifth(bool below) {
     for (std::uint32_t s = 0;; ++s) {
-        const std::uint32_t next = (s * 16598013u + 12820163u) & 0xFFFFFFu;
+        const std::uint32_t next = next_random_state(s);
         if ((next < 0.2 * 16777216) == below) {
             machine.randomState = s;
             return;
         }
     }
-}
-
-std::vector<int> frequencies() {
-    std::vector<int> f;
-    for (const ToneCall& t : toneCalls) f.push_back(t.frequency);
-    return f;
 }
 
 std::vector<int> sweep(int n) {

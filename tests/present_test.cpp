@@ -273,13 +273,6 @@ TEST(Starfield, StarsSpawnByGroupsAndDrawOnlyOnColourTwo) {
     EXPECT_EQ(get_pixel(253, 60), 1);
 }
 
-// The state whose next draw leaves the generator at `state`.
-std::uint32_t state_before(std::uint32_t state) {
-    for (std::uint32_t s = 0; s < (1u << 24); ++s)
-        if (((s * 16598013u + 12820163u) & 0xFFFFFFu) == state) return s;
-    return 0;
-}
-
 TEST(Starfield, SpawnRoundsHalvesToEven) {
     fresh_run();
     // 320 * 131072 / 2^24 = 2.5 exactly, which goes to 2.

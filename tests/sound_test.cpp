@@ -8,18 +8,6 @@
 
 namespace {
 
-std::uint32_t state_before(std::uint32_t state) {
-    for (std::uint32_t s = 0; s < (1u << 24); ++s)
-        if (((s * 16598013u + 12820163u) & 0xFFFFFFu) == state) return s;
-    return 0;
-}
-
-std::vector<int> frequencies() {
-    std::vector<int> f;
-    for (const ToneCall& t : toneCalls) f.push_back(t.frequency);
-    return f;
-}
-
 TEST(Effects, EachSweepFallsToItsBaseAndClimbsBack) {
     struct Case {
         int n;
@@ -64,7 +52,7 @@ TEST_F(Tune, AKeyWaitingBeforeTheTuneEndsItAfterItsFirstNote) {
     // One draw per tone, each raising the sweep by 0..5 Hz.
     std::uint32_t s = s0;
     for (int k = 0; k < 123; ++k) {
-        s = (s * 16598013u + 12820163u) & 0xFFFFFFu;
+        s = next_random_state(s);
         const int d = k % 41 - 20;
         const long double r = static_cast<float>(s) / 16777216.0f;
         EXPECT_EQ(toneCalls[k].frequency, static_cast<int>(nearbyintl(440 - std::abs(d) + 5 * r))) << k;

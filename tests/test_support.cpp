@@ -100,6 +100,20 @@ void fresh_run() {
     toneCalls.clear();
 }
 
+std::vector<int> frequencies() {
+    std::vector<int> f;
+    for (const ToneCall& t : toneCalls) f.push_back(t.frequency);
+    return f;
+}
+
+std::uint32_t next_random_state(std::uint32_t state) { return (state * 16598013u + 12820163u) & 0xFFFFFFu; }
+
+std::uint32_t state_before(std::uint32_t state) {
+    for (std::uint32_t s = 0; s < (1u << 24); ++s)
+        if (next_random_state(s) == state) return s;
+    return 0;
+}
+
 void start_level(const ScratchDir& dir, const LevelDrawing& drawing) {
     fresh_run();
     write_level(dir, drawing);

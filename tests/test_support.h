@@ -1,6 +1,7 @@
 // Small fixtures: levels drawn as text, a scratch folder, a fresh run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ void start_level(const ScratchDir& dir, const LevelDrawing& drawing);
 
 // Pushes one named key into the buffer ("right", "left", "up", "esc", ...).
 void press(const std::string& name);
+
+// The frequencies of the tones recorded since fresh_run, in order.
+std::vector<int> frequencies();
+
+// The generator's step, and the state whose next draw leaves it at `state`,
+// for setting up an exact draw.
+std::uint32_t next_random_state(std::uint32_t state);
+std::uint32_t state_before(std::uint32_t state);
 
 // Runs the body, expecting the program to end; returns the closing text, or
 // "fatal: <message>", or "" when it did not end.

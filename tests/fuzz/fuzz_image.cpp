@@ -9,10 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     InScratch here;
-    std::uint8_t c[5] = {};
-    const std::size_t control = size < 5 ? size : 5;
-    for (std::size_t i = 0; i < control; ++i) c[i] = data[i];
-    const std::string file = as_text(data + control, size - control);
+    std::uint8_t c[5];
+    const std::string file = split_control(data, size, c);
     const int dc = c[0] % 9 - 4, dr = c[1] % 9 - 4;
     const int16 code = static_cast<int16>(c[2] % 9 + 1);
     const std::string name = std::to_string(code) + ".GRD";

@@ -9,10 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     InScratch here;
-    std::uint8_t c[3] = {};
-    const std::size_t control = size < 3 ? size : 3;
-    for (std::size_t i = 0; i < control; ++i) c[i] = data[i];
-    const std::string file = as_text(data + control, size - control);
+    std::uint8_t c[3];
+    const std::string file = split_control(data, size, c);
     const auto code = static_cast<int16>(c[0] % 11);
     fuzz_write((std::to_string(code) + ".spr").c_str(), file);
     fuzz_write("2.spr", file);

@@ -39,3 +39,12 @@ void run_expecting_any_end(F body) {
 inline std::string as_text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
+
+// The first N bytes steer the target (zero where the input is shorter); the
+// rest is the file. Returns the file.
+template <std::size_t N>
+std::string split_control(const std::uint8_t* data, std::size_t size, std::uint8_t (&control)[N]) {
+    const std::size_t n = size < N ? size : N;
+    for (std::size_t i = 0; i < N; ++i) control[i] = i < n ? data[i] : 0;
+    return as_text(data + n, size - n);
+}
