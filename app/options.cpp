@@ -4,28 +4,107 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kUsage =
-    "usage: zeltrona [options]\n"
-    "Plays the game on the data files of the current folder.\n"
-    "  --data DIR          read the game's files from DIR\n"
-    "  --fps N             frames per second (default 70)\n"
-    "  --scale N           open the window N times the 320x240 picture\n"
-    "  --fullscreen        start in fullscreen (Alt+Enter toggles)\n"
-    "  --square-pixels     show square pixels instead of the 4:3 picture\n"
-    "  --mute              no sound, same timing\n"
-    "  --pause-unfocused   hold the game while the window is not focused\n"
-    "  --replay FILE       play a key script in real time\n"
-    "  --record FILE       write the keys of this game as a key script\n"
-    "  --check [DIR]       check the level in DIR (default the data folder) and exit\n"
-    "  --headless          run without window or sound, in virtual time:\n"
-    "    --keys FILE         key script to play\n"
-    "    --frames N          stop after N frames (default 1000)\n"
-    "    --trace FILE        write the state after every frame (JSON Lines)\n"
-    "    --tones FILE        write every tone: FRAME FREQUENCY TICKS\n"
-    "    --screens DIR       write screens as PGM files into DIR ...\n"
-    "    --screen-at LIST    ... after each frame of the comma-separated LIST\n"
-    "  --help              this text\n"
-    "  --version           the version\n";
+const ModeDoc kModeDocs[] = {
+    {OptionMode::Any, nullptr},
+    {OptionMode::Window, "In a window (the default):"},
+    {OptionMode::Headless, "Headless, in virtual time:"},
+    {OptionMode::Check, "The level check:"},
+};
+const int kModeDocCount = sizeof kModeDocs / sizeof kModeDocs[0];
+
+// Keep "help" to one line of --help; "more" is for the manual page only.
+const OptionDoc kOptionDocs[] = {
+    {"--data", OptionValue::Required, "DIR", OptionMode::Any, "read the game's files from DIR",
+     "Without it the game reads the current folder when that holds a level (1.pln), "
+     "else the data installed with the program."},
+    {"--help", OptionValue::None, nullptr, OptionMode::Any, "this text", nullptr},
+    {"--version", OptionValue::None, nullptr, OptionMode::Any, "the version", nullptr},
+
+    {"--fps", OptionValue::Required, "N", OptionMode::Window, "frames per second, 1 to 1000 (default 70)",
+     "Every speed of the game is counted in frames: 70 is the pace it was made for."},
+    {"--scale", OptionValue::Required, "N", OptionMode::Window, "open the window N times the 320x240 picture",
+     "N is 1 to 16; without it the window is the largest multiple that fits the screen."},
+    {"--fullscreen", OptionValue::None, nullptr, OptionMode::Window, "start in fullscreen (Alt+Enter toggles)",
+     nullptr},
+    {"--square-pixels", OptionValue::None, nullptr, OptionMode::Window,
+     "show square pixels instead of the 4:3 picture", nullptr},
+    {"--mute", OptionValue::None, nullptr, OptionMode::Window, "no sound, same timing", nullptr},
+    {"--pause-unfocused", OptionValue::None, nullptr, OptionMode::Window,
+     "hold the game while the window is not focused", nullptr},
+    {"--replay", OptionValue::Required, "FILE", OptionMode::Window, "play a key script in real time",
+     "The keyboard is ignored meanwhile; the script's format is that of --keys."},
+    {"--record", OptionValue::Required, "FILE", OptionMode::Window,
+     "write the keys of this game as a key script", "It replays with --replay or --keys."},
+
+    {"--headless", OptionValue::None, nullptr, OptionMode::Headless,
+     "run without window or sound, as fast as it computes",
+     "The same game on a virtual machine, with no waiting: for tests, level designers and replays."},
+    {"--keys", OptionValue::Required, "FILE", OptionMode::Headless, "key script to play",
+     "One key a line, FRAME KEY: KEY is left, right, up, down, esc, space, enter or one "
+     "printable character; lines starting with # are comments, except \"#after-notes N\" "
+     "before a title key, which holds it back until N notes of the tune have played."},
+    {"--frames", OptionValue::Required, "N", OptionMode::Headless, "stop after N frames (default 1000)", nullptr},
+    {"--trace", OptionValue::Required, "FILE", OptionMode::Headless,
+     "write the state after every frame (JSON Lines)", nullptr},
+    {"--tones", OptionValue::Required, "FILE", OptionMode::Headless,
+     "write every tone: FRAME FREQUENCY TICKS", nullptr},
+    {"--screens", OptionValue::Required, "DIR", OptionMode::Headless, "write the screens of --screen-at into DIR",
+     "Each is a PGM picture of palette indices, one byte a pixel, named by its frame (000100.pgm); "
+     "end.pgm is the last screen."},
+    {"--screen-at", OptionValue::Required, "LIST", OptionMode::Headless,
+     "write a screen after each frame of LIST (0,100,...)", "Frame 0 is the title."},
+
+    {"--check", OptionValue::Optional, "DIR", OptionMode::Check,
+     "check the level in DIR (default the data folder) and exit",
+     "It reports what would make the level misbehave; the status is 0 when nothing would."},
+};
+const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
+
+const ExitStatusDoc kExitStatusDocs[] = {
+    {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
+    {"1", "a fatal game error: a game file is missing or malformed"},
+    {"2", "a bad command line or key script"},
+};
+const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[0];
+
+const OptionDoc* find_option_doc(const std::string& name) {
+    const std::string key = name == "-h" ? "--help" : name;
+    for (const OptionDoc& doc : kOptionDocs)
+        if (key == doc.name) return &doc;
+    return nullptr;
+}
+
+std::string option_synopsis(const OptionDoc& doc) {
+    std::string s = doc.name;
+    if (doc.value == OptionValue::Required) s += std::string(" ") + doc.valueName;
+    if (doc.value == OptionValue::Optional) s += std::string(" [") + doc.valueName + "]";
+    return s;
+}
+
+std::string usage_text() {
+    const auto row = [](std::string left, const char* right) {
+        left = "  " + left;
+        left += left.size() < 22 ? std::string(22 - left.size(), ' ') : std::string("  ");
+        return left + right + "\n";
+    };
+    std::string text =
+        "usage: zeltrona [options]\n"
+        "Plays the game on the files of --data DIR, else of the current folder when\n"
+        "it holds a level, else of the installed game.\n";
+    for (const ModeDoc& mode : kModeDocs) {
+        if (mode.title) text += mode.title + std::string("\n");
+        for (const OptionDoc& doc : kOptionDocs)
+            if (doc.mode == mode.mode) text += row(option_synopsis(doc), doc.help);
+    }
+    text += "Exit status:\n";
+    for (const ExitStatusDoc& s : kExitStatusDocs) text += row(s.status, s.meaning);
+    return text;
+}
+
+namespace {
+const std::string usage = usage_text();
+}
+const char* const kUsage = usage.c_str();
 
 namespace {
 
@@ -43,33 +122,38 @@ bool parse_number(const char* text, long low, long high, long& out) {
 
 Options parse_options(int argc, char** argv) {
     Options o;
-    bool headlessOnly = false;
+    const OptionDoc* headlessOnly = nullptr;  // the first such option given
     for (int i = 1; i < argc && o.error.empty(); ++i) {
         const std::string a = argv[i];
-        auto value = [&]() -> const char* {
+        const OptionDoc* doc = find_option_doc(a);
+        if (!doc) {
+            o.error = "unknown option " + a;
+            break;
+        }
+        if (doc->mode == OptionMode::Headless && a != "--headless" && !headlessOnly) headlessOnly = doc;
+        const char* v = nullptr;
+        if (doc->value == OptionValue::Required) {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
-                return nullptr;
+                break;
             }
-            return argv[++i];
-        };
+            v = argv[++i];
+        } else if (doc->value == OptionValue::Optional && i + 1 < argc && argv[i + 1][0] != '-') {
+            v = argv[++i];
+        }
         auto number = [&](long low, long high, long& out) {
-            const char* v = value();
-            if (v && !parse_number(v, low, high, out))
+            if (!parse_number(v, low, high, out))
                 o.error = a + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
         };
         long n = 0;
-        if (a == "--data") { if (const char* v = value()) o.dataDir = v; }
+        if (a == "--data") o.dataDir = v;
         else if (a == "--headless") o.headless = true;
-        else if (a == "--keys") { headlessOnly = true; if (const char* v = value()) o.run.keys = v; }
-        else if (a == "--frames") { headlessOnly = true; number(0, 1000000000, o.run.frames); }
-        else if (a == "--trace") { headlessOnly = true; if (const char* v = value()) o.run.trace = v; }
-        else if (a == "--tones") { headlessOnly = true; if (const char* v = value()) o.run.tones = v; }
-        else if (a == "--screens") { headlessOnly = true; if (const char* v = value()) o.run.screens = v; }
+        else if (a == "--keys") o.run.keys = v;
+        else if (a == "--frames") number(0, 1000000000, o.run.frames);
+        else if (a == "--trace") o.run.trace = v;
+        else if (a == "--tones") o.run.tones = v;
+        else if (a == "--screens") o.run.screens = v;
         else if (a == "--screen-at") {
-            headlessOnly = true;
-            const char* v = value();
-            if (!v) break;
             std::string list = v;
             std::size_t start = 0;
             while (o.error.empty()) {
@@ -88,17 +172,16 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--mute") o.mute = true;
         else if (a == "--square-pixels") o.squarePixels = true;
         else if (a == "--pause-unfocused") o.pauseUnfocused = true;
-        else if (a == "--replay") { if (const char* v = value()) o.replay = v; }
-        else if (a == "--record") { if (const char* v = value()) o.record = v; }
+        else if (a == "--replay") o.replay = v;
+        else if (a == "--record") o.record = v;
         else if (a == "--check") {
             o.check = true;
-            if (i + 1 < argc && argv[i + 1][0] != '-') o.checkDir = argv[++i];
+            if (v) o.checkDir = v;
         }
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
-        else o.error = "unknown option " + a;
     }
-    if (o.error.empty() && headlessOnly && !o.headless) o.error = "--keys, --frames, --trace, --tones and --screens go with --headless";
+    if (o.error.empty() && headlessOnly && !o.headless) o.error = std::string(headlessOnly->name) + " goes with --headless";
     if (o.error.empty() && !o.run.screenAt.empty() && o.run.screens.empty()) o.error = "--screen-at needs --screens DIR";
     if (o.error.empty() && !o.replay.empty() && !o.record.empty()) o.error = "--replay and --record cannot be used together";
     return o;

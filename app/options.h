@@ -25,4 +25,45 @@ struct Options {
 };
 
 Options parse_options(int argc, char** argv);
+
+// Which run an option goes with: --help and the manual page group the
+// options by it, and parse_options refuses an option given in a run that
+// would ignore it.
+enum class OptionMode { Any, Window, Headless, Check };
+
+struct ModeDoc {
+    OptionMode mode;
+    const char* title;  // the heading in --help and the manual page
+};
+
+enum class OptionValue { None, Required, Optional };
+
+// One row per option: the single source of --help and the manual page.
+struct OptionDoc {
+    const char* name;       // "--data"
+    OptionValue value;
+    const char* valueName;  // "DIR"; null without a value
+    OptionMode mode;
+    const char* help;       // one line of --help
+    const char* more;       // further sentences for the manual page, or null
+};
+
+struct ExitStatusDoc {
+    const char* status;  // "2", or a range such as "128+N"
+    const char* meaning;
+};
+
+extern const ModeDoc kModeDocs[];
+extern const int kModeDocCount;
+extern const OptionDoc kOptionDocs[];
+extern const int kOptionDocCount;
+extern const ExitStatusDoc kExitStatusDocs[];
+extern const int kExitStatusDocCount;
+
+// The row of an option ("--data", also "-h"), or null.
+const OptionDoc* find_option_doc(const std::string& name);
+// "--data DIR", "--check [DIR]".
+std::string option_synopsis(const OptionDoc& doc);
+// The text of --help, built from the tables.
+std::string usage_text();
 extern const char* const kUsage;
