@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/snapshot.h"
+#include "core/rules/rules.h"
+#include "core/run/game.h"
+#include "core/run/run_state.h"
 #include "platform/host.h"
 #include "present/block_text.h"
 
@@ -62,7 +64,7 @@ struct BenchLevel {
         std::filesystem::current_path(dir);
         reset_run();
         use_virtual_host();
-        host.title_shown = [] { push_key(Key{' ', 0}); };
+        observers.title_shown = [] { push_key(Key{' ', 0}); };
         start_game();
         run_frame();
     }

@@ -158,11 +158,11 @@ echo "floor:"
 "$watch" pacing --seconds "$pacing_s" --settle 3 -- "$floor" --fps 70 --scale 3 2>/dev/null
 echo
 
-echo "== every frame's start over $pacing_s s at 70 fps (the host's own log, ZD_FRAME_LOG; frames that present nothing too)"
+echo "== every frame's start over $pacing_s s at 70 fps (logged inside the loop by zd_frame_log; frames that present nothing too)"
 end=$((pacing_s * 70))
 awk -v end="$end" '$1 < end' "$tmp/walk.keys" >"$tmp/walk-end.keys"
 echo "$end esc" >>"$tmp/walk-end.keys"
-ZD_FRAME_LOG="$tmp/frames.log" "$game" --data "$data" --scale 3 --mute --replay "$tmp/walk-end.keys" >/dev/null 2>&1
+"$build/bench/host/zd_frame_log" "$data" "$tmp/walk-end.keys" "$tmp/frames.log" >/dev/null 2>&1
 awk 'NR > 1 { d = ($1 - prev) * 1000; print d } { prev = $1 }' "$tmp/frames.log" | sort -n | awk -v period=14.2857 '
   { v[NR] = $1; s += $1; ss += $1 * $1 }
   END {

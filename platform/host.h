@@ -1,5 +1,6 @@
-// The thin part that differs between the window and the headless run. The
-// machine model calls these; the game never does.
+// The thin part that differs between the window, the browser and the
+// headless run. The machine model calls these; the game never does: it
+// marks the moments of a run through platform.h.
 #pragma once
 
 #include "platform/platform.h"
@@ -26,7 +27,14 @@ struct Host {
 
 extern Host host;
 
-// The headless host: virtual clock, no waiting, tones logged.
+// The headless host's state: a virtual tone clock that jumps instead of
+// waiting. Part of a run's state, so a snapshot brings the clock back too.
+struct VirtualHost {
+    double clock = 0;  // tone-clock ticks since start
+};
+extern VirtualHost virtualHost;
+
+// The headless host: virtual clock, no waiting, no sound.
 void use_virtual_host();
 // Time on the virtual clock, for tests.
 double virtual_now();

@@ -154,15 +154,15 @@ void play_tone(int16 frequency, float duration) {
     }
     machine.tones[machine.toneCount++] = Tone{frequency, ticks, start};
     host.tone_queued(frequency, ticks, start);
+    if (observers.tone_queued) observers.tone_queued(frequency, ticks);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-void (*keyObserver)(Key key) = nullptr;
-void (*keyReadObserver)() = nullptr;
+Observers observers;
 
 bool push_key(Key key) {
-    if (keyObserver) keyObserver(key);
+    if (observers.key_offered) observers.key_offered(key);
     if (machine.keyCount == kKeyBufferSize) return false;
     machine.keys[(machine.keyHead + machine.keyCount) % kKeyBufferSize] = key;
     ++machine.keyCount;
@@ -172,7 +172,7 @@ bool push_key(Key key) {
 int keys_waiting() { return machine.keyCount; }
 
 std::string read_key() {
-    if (keyReadObserver) keyReadObserver();
+    if (observers.key_read) observers.key_read();
     if (machine.keyCount == 0) return {};
     const Key key = machine.keys[machine.keyHead];
     machine.keyHead = (machine.keyHead + 1) % kKeyBufferSize;
@@ -188,6 +188,8 @@ void wait_seconds(float seconds) {
     const long long ticks = round_half_even(18 * n + n / 5);
     host.wait_key_down(static_cast<double>(ticks) * kSystemTickSeconds);
 }
+
+void wait_ticks(double ticks) { host.wait_until(host.now() + ticks); }
 
 // ---------------------------------------------------------------- random
 
@@ -400,9 +402,38 @@ std::size_t load_image_file(const char* name, std::uint8_t* destination, std::si
 
 // ---------------------------------------------------------------- end
 
+void report_fatal_to_stderr(const FatalError& error) {
+    std::fprintf(stderr, "%s\n%s\n", error.message, kHitAnyKey);
+    if (!error.detail.empty()) std::fprintf(stderr, "(%s)\n", error.detail.c_str());
+    std::fflush(stderr);
+}
+
 void end_program() {
     close_all_files();
     host.silence();
     host.program_ending();
+    if (observers.program_ending) observers.program_ending();
     throw ProgramExit{0};
+}
+
+// ---------------------------------------------------------------- marks
+
+void mark_level_loaded() {
+    host.level_loaded();
+    if (observers.level_loaded) observers.level_loaded();
+}
+
+void mark_title_shown() {
+    host.title_shown();
+    if (observers.title_shown) observers.title_shown();
+}
+
+void mark_frame_begin() {
+    host.frame_begin();
+    if (observers.frame_begin) observers.frame_begin();
+}
+
+void mark_frame_end() {
+    host.frame_end();
+    if (observers.frame_end) observers.frame_end();
 }

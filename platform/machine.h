@@ -65,19 +65,36 @@ extern Machine machine;
 
 // Host side of the keyboard: false when the buffer is full and the key is lost.
 bool push_key(Key key);
-// Sees every key offered to the buffer, kept or lost (for recording a game).
-extern void (*keyObserver)(Key key);
-// Called as read_key starts, so a replay can time keys by the game's polls.
-extern void (*keyReadObserver)();
 int keys_waiting();
+
+// Whoever watches a run besides the host: a replay feeding keys, a
+// recording, a trace. Set before the run starts; any entry may be empty.
+// Each mark reaches the host first, then the observer.
+struct Observers {
+    void (*level_loaded)() = nullptr;
+    void (*title_shown)() = nullptr;
+    void (*frame_begin)() = nullptr;
+    void (*frame_end)() = nullptr;
+    void (*program_ending)() = nullptr;
+    // Every key offered to the buffer, kept or lost.
+    void (*key_offered)(Key key) = nullptr;
+    // read_key is about to look at the buffer, so a replay can time keys
+    // by the game's polls.
+    void (*key_read)() = nullptr;
+    void (*tone_queued)(int16 frequency, int ticks) = nullptr;
+};
+extern Observers observers;
 
 // Tones still held at the tone clock's time `now` (finished ones dropped).
 void retire_tones(double now);
+
+// The prompt after a fatal error's message.
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+// The fatal error report on stderr: the message, then the prompt, then
+// where it happened.
+void report_fatal_to_stderr(const FatalError& error);
 
 // The standard VGA 256-colour default palette, 6-bit components.
 extern const std::uint8_t kVgaDefaultPalette[256][3];
 // The IBM PC 8x8 font, code page 437, one byte per row, bit 7 leftmost.
 extern const std::uint8_t kFont8x8[256][8];
-
-// The rounding every real-to-integer conversion uses: nearest, ties to even.
-long long round_half_even(long double value);

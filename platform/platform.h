@@ -24,6 +24,9 @@ struct ProgramExit {
 
 [[noreturn]] void fatal(const char* message, std::string detail = {});
 
+// The rounding every real-to-integer conversion uses: nearest, ties to even.
+long long round_half_even(long double value);
+
 // Display: 320x200 palette indices, 256 entries of 6-bit components.
 void set_graphics_mode();
 void set_text_colour(int16 colour);
@@ -45,6 +48,8 @@ std::string read_key();
 
 // Clock: seconds, cut short by a key going down.
 void wait_seconds(float seconds);
+// A silent wait of tone-clock ticks, for a title with no notes to play.
+void wait_ticks(double ticks);
 
 // Random source with a fixed start.
 float random_unit();
@@ -57,3 +62,10 @@ void close_text(int16 number);
 std::size_t load_image_file(const char* name, std::uint8_t* destination, std::size_t capacity);
 
 [[noreturn]] void end_program();
+
+// Moments of a run that the host and whoever watches the run (a replay, a
+// recording, a trace) need to see: presenting, pacing, feeding keys.
+void mark_level_loaded();
+void mark_title_shown();
+void mark_frame_begin();
+void mark_frame_end();

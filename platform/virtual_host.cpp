@@ -4,13 +4,12 @@
 #include "platform/machine.h"
 
 Host host;
+VirtualHost virtualHost;
 
 namespace {
-double virtualClock = 0;
-
-double vnow() { return virtualClock; }
+double vnow() { return virtualHost.clock; }
 void vwait_until(double ticks) {
-    if (ticks > virtualClock) virtualClock = ticks;
+    if (ticks > virtualHost.clock) virtualHost.clock = ticks;
 }
 void vtone(int16, int, double) {}
 void vsilence() { machine.toneCount = 0; }
@@ -18,9 +17,9 @@ void vwait_key_down(double) {}
 void nothing() {}
 }  // namespace
 
-double virtual_now() { return virtualClock; }
+double virtual_now() { return virtualHost.clock; }
 
 void use_virtual_host() {
-    virtualClock = 0;
+    virtualHost = {};
     host = Host{vnow, vwait_until, vtone, vsilence, vwait_key_down, nothing, nothing, nothing, nothing, nothing};
 }

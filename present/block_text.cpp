@@ -1,6 +1,6 @@
 #include "present/block_text.h"
 
-#include "platform/machine.h"
+#include "platform/platform.h"
 
 void draw_block_text(int16 column, int16 row, std::string_view text, int16 scale, int16 ramp) {
     const std::size_t len = text.size();

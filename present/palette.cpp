@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/machine.h"
+#include "platform/platform.h"
 
 PulseState pulse;
 

@@ -1,6 +1,6 @@
 #include "present/starfield.h"
 
-#include "platform/machine.h"
+#include "platform/platform.h"
 
 Starfield starfield;
 

@@ -2,7 +2,7 @@
 
 #include "assets/sprites.h"
 #include "assets/tiles.h"
-#include "core/game_state.h"
+#include "core/state/game_state.h"
 
 ViewCache viewCache;
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
 
 namespace {
 // One note: three sweeps of 41 one-tick tones.
@@ -23,7 +21,7 @@ void play_title_tune(int16 tuneNumber) {
 
     if (notes.empty()) {
         // Nothing to play: wait in silence, looking at the keyboard once a note.
-        while (read_key().empty()) host.wait_until(host.now() + kNoteTicks);
+        while (read_key().empty()) wait_ticks(kNoteTicks);
         return;
     }
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

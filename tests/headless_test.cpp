@@ -4,8 +4,9 @@
 #include <sstream>
 
 #include "app/headless.h"
-#include "app/key_script.h"
-#include "test_support.h"
+#include "core/run/key_script.h"
+#include "core/run/trace.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

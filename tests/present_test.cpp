@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "present/block_text.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

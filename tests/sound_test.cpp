@@ -4,7 +4,7 @@
 
 #include "sound/effects.h"
 #include "sound/title_tune.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

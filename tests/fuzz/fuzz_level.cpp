@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/game_state.h"
+#include "core/run/game.h"
+#include "core/state/game_state.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/invariants.h"
 
 namespace {
 constexpr long kFrames = 200;
@@ -33,20 +35,9 @@ void write_fixed_files() {
     fuzz_write("1.sng", "1\r\n440\r\n");
 }
 
-bool on_map(int col, int row) { return col >= 0 && col < kMapCols && row >= 0 && row < kMapRows; }
-
 void check_actors() {
-    if (!on_map(game.playerCol, game.playerRow)) fuzz_finding("the player left the map");
-    for (int i = 0; i < kMaxLifts; ++i) {
-        const LiftRecord& l = game.lifts[i];
-        if (i <= game.liftLast ? !on_map(l.col, l.row) : (l.col | l.row | l.rowStep) != 0)
-            fuzz_finding("a lift record is off the map or an unused one changed");
-    }
-    for (int i = 0; i < kMaxWalkers; ++i) {
-        const WalkerRecord& w = game.walkers[i];
-        if (i <= game.walkerLast ? !on_map(w.col, w.row) : (w.col | w.row | w.colStep) != 0)
-            fuzz_finding("a walker record is off the map or an unused one changed");
-    }
+    const std::string fault = actor_fault();
+    if (!fault.empty()) fuzz_finding(fault.c_str());
 }
 
 void title_shown() { push_key(Key{' ', 0}); }
@@ -90,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_write("1.obj", obj);
 
     fuzz_fresh_run(false);  // the fixed pictures stay loaded
-    host.title_shown = title_shown;
-    host.frame_begin = frame_begin;
-    host.frame_end = check_actors;
+    observers.title_shown = title_shown;
+    observers.frame_begin = frame_begin;
+    observers.frame_end = check_actors;
     frame = 0;
     run_expecting_any_end([] { run_game(); });
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));

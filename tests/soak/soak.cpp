@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "core/game_state.h"
-#include "core/snapshot.h"
+#include "core/state/game_state.h"
+#include "core/run/game.h"
+#include "core/run/run_state.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/invariants.h"
 
 namespace fs = std::filesystem;
 
@@ -208,26 +210,10 @@ struct Run {
 };
 Run run;
 
-bool inside(int col, int row) { return col >= 0 && col < kMapCols && row >= 0 && row < kMapRows; }
-
 void check_frame() {
     const GameState& g = game;
     auto fail = [](const std::string& what) { throw Violation{"frame " + std::to_string(run.frame) + ": " + what}; };
-    if (!inside(g.playerCol, g.playerRow))
-        fail("the player is at " + std::to_string(g.playerCol) + "," + std::to_string(g.playerRow));
-    for (int i = 0; i < kMaxLifts; ++i) {
-        const LiftRecord& r = g.lifts[i];
-        if (i <= g.liftLast && !inside(r.col, r.row))
-            fail("lift " + std::to_string(i) + " is at " + std::to_string(r.col) + "," + std::to_string(r.row));
-        if (i > g.liftLast && (r.col || r.row || r.rowStep)) fail("unused lift record " + std::to_string(i) + " changed");
-    }
-    for (int i = 0; i < kMaxWalkers; ++i) {
-        const WalkerRecord& r = g.walkers[i];
-        if (i <= g.walkerLast && !inside(r.col, r.row))
-            fail("walker " + std::to_string(i) + " is at " + std::to_string(r.col) + "," + std::to_string(r.row));
-        if (i > g.walkerLast && (r.col || r.row || r.colStep))
-            fail("unused walker record " + std::to_string(i) + " changed");
-    }
+    if (const std::string fault = actor_fault(); !fault.empty()) fail(fault);
     if (g.cameraRow != run.cameraRow) fail("the camera row changed");
     if (g.cameraCol < 4 || g.cameraCol > 196) fail("the camera column is " + std::to_string(g.cameraCol));
     if (g.lives > 10) fail("lives grew to " + std::to_string(g.lives));
@@ -273,10 +259,10 @@ Outcome play(long index, const Settings& s) {
     reset_run();
     use_virtual_host();
     run = Run{&rng, s.frames};
-    host.level_loaded = level_loaded;
-    host.title_shown = title_shown;
-    host.frame_begin = frame_begin;
-    host.frame_end = check_frame;
+    observers.level_loaded = level_loaded;
+    observers.title_shown = title_shown;
+    observers.frame_begin = frame_begin;
+    observers.frame_end = check_frame;
     Outcome o;
     try {
         run_game();

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "tests/tools/scratch.h"
+#include "tests/support/scratch.h"
 #include "platform/platform.h"
 #include "tools/zdtool/art.h"
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_files.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <sstream>
 
-#include "tests/tools/scratch.h"
-#include "tools/zdtool/level_check.h"
-#include "tools/zdtool/level_files.h"
+#include "tests/support/scratch.h"
+#include "core/check/level_check.h"
+#include "core/check/level_files.h"
 #include "tools/zdtool/pictures.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "tests/tools/scratch.h"
-#include "tools/zdtool/level_files.h"
+#include "tests/support/scratch.h"
+#include "core/check/level_files.h"
 #include "tools/zdtool/level_map.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/tools/scratch.h"
+#include "tests/support/scratch.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"
 

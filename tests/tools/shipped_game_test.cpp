@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/tools/scratch.h"
-#include "tools/zdtool/level_files.h"
+#include "tests/support/scratch.h"
+#include "core/check/level_files.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"
 

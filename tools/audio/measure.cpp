@@ -18,7 +18,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 #include "platform/tone_synth.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_files.h"
 
 namespace zd {
 

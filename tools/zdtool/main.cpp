@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tools/zdtool/art.h"
-#include "tools/zdtool/level_check.h"
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_check.h"
+#include "core/check/level_files.h"
 #include "tools/zdtool/level_map.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"

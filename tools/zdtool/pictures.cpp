@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_files.h"
 
 namespace zd {
 namespace {

@@ -1,7 +1,5 @@
 #include "tools/zdtool/solve.h"
 
-#include "platform/host.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,16 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/game_state.h"
-#include "core/snapshot.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "present/block_text.h"
-#include "present/palette.h"
-#include "present/starfield.h"
-#include "present/view_window.h"
-#include "sound/title_tune.h"
-#include "tools/zdtool/level_files.h"
+#include "core/run/game.h"
+#include "core/run/run_state.h"
+#include "core/check/level_files.h"
 
 namespace zd {
 namespace {
@@ -44,14 +35,16 @@ struct Step {
     Press press;
 };
 
-// Start-up as the game runs it, with the space that ends the title after
-// its first note, as the headless run gives a script without a frame 0.
-void press_space() { push_key(Key{' ', 0}); }
+// Start-up as the headless run goes with an empty key script: a space
+// ends the title after its first note. Frames are then run one by one.
+const KeyScript kNoKeys;
+SessionOptions session;
 
 void start_solving() {
     reset_run();
     use_virtual_host();
-    host.title_shown = press_space;
+    session.replay = &kNoKeys;
+    begin_session(session);
     start_game();
 }
 
@@ -61,7 +54,9 @@ bool run_frame(Press press) {
     if (press == Left) push_key(Key{0, kScanLeft});
     if (press == Up) push_key(Key{0, kScanUp});
     try {
+        mark_frame_begin();
         ::run_frame();
+        mark_frame_end();
     } catch (const ProgramExit&) {
         return false;
     }

@@ -38,9 +38,7 @@ void use_sdl_host(const WindowOptions& options);
 // writes stderr, and waits for a key when stdin is a terminal.
 void sdl_host_report_fatal(const FatalError& error);
 
-// Closes the audio device and the window. Safe to call more than once. With
-// ZD_FRAME_LOG=FILE in the environment it first writes FILE, the time each
-// frame began in seconds from start, one per line (for measuring the pace).
+// Closes the audio device and the window. Safe to call more than once.
 void sdl_host_shutdown();
 
 // For measuring the audio path: every audio block's stamp from now on (up to

@@ -27,19 +27,3 @@ bool load_key_script_or_say(const std::string& path, KeyScript& script);
 
 // The script name of a key, or "" for one a script cannot hold.
 std::string key_name(Key key);
-
-// Feeds a script's keys into the keyboard buffer, in file order.
-struct ScriptCursor {
-    const KeyScript* script = nullptr;
-    std::size_t next = 0;
-    int titlePolls = 0;
-    // The title is drawn: its keys go in, or a space when the script has none.
-    void start_title();
-    // The tune is about to look at the keyboard.
-    void title_poll();
-    // Frame `frame` is about to run.
-    void feed_through(long frame);
-
-  private:
-    void title_poll_due(int notesPlayed);
-};

@@ -1,4 +1,4 @@
-#include "app/key_script.h"
+#include "core/run/key_script.h"
 
 #include <cctype>
 #include <cstdio>
@@ -99,25 +99,4 @@ std::string key_name(Key key) {
         if (n.key.code == key.code && n.key.scan == key.scan) return n.name;
     if (key.code > ' ' && key.code < 127) return std::string(1, key.code);
     return {};
-}
-
-void ScriptCursor::start_title() {
-    if (!script || script->keys.empty() || script->keys.front().frame != 0) {
-        push_key(Key{' ', 0});
-        return;
-    }
-    title_poll_due(0);
-}
-
-void ScriptCursor::title_poll() { title_poll_due(titlePolls++); }
-
-void ScriptCursor::title_poll_due(int notesPlayed) {
-    while (next < script->keys.size() && script->keys[next].frame == 0 &&
-           script->keys[next].afterNotes <= notesPlayed)
-        push_key(script->keys[next++].key);
-}
-
-void ScriptCursor::feed_through(long frame) {
-    if (!script) return;
-    while (next < script->keys.size() && script->keys[next].frame <= frame) push_key(script->keys[next++].key);
 }

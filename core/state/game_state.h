@@ -84,17 +84,3 @@ extern WalkerState walkerState;
 extern const char* closingText;
 
 inline bool on_map(int col, int row) { return col >= 0 && col < kMapCols && row >= 0 && row < kMapRows; }
-
-void load_level();
-void update_player();
-void update_camera();
-void damp_key_repeat(const std::string& key);
-int16 lift_at(int16 col, int16 row);
-void update_lifts();
-void update_walkers();
-// From loading the level to the border around the window, the title and
-// its tune on the way.
-void start_game();
-// The seven steps of one frame, in their order.
-void run_frame();
-[[noreturn]] void run_game();

@@ -1,4 +1,4 @@
-#include "core/game_state.h"
+#include "core/rules/rules.h"
 
 void update_lifts() {
     if (game.liftLast < 0) return;

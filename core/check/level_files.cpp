@@ -1,4 +1,4 @@
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_files.h"
 
 #include <fstream>
 #include <sstream>

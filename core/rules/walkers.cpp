@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/game_state.h"
+#include "core/rules/rules.h"
 #include "sound/effects.h"
 
 // A walker never leaves the map: a step that would is not taken.

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/game_state.h"
+#include "core/rules/rules.h"
 
 static std::string cell_name(int col, int row) {
     return "column " + std::to_string(col) + ", row " + std::to_string(row);

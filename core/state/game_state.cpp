@@ -1,4 +1,4 @@
-#include "core/game_state.h"
+#include "core/state/game_state.h"
 
 GameState game;
 PlayerState player;

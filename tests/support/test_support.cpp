@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,31 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/key_script.h"
+#include "core/run/key_script.h"
 
 namespace fs = std::filesystem;
 
 std::vector<ToneCall> toneCalls;
-
-ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/zd-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    previous_ = fs::current_path().string();
-    fs::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ + "/" + name, std::ios::binary);
-    out << bytes;
-}
 
 std::string level_text(const std::vector<int>& cells) {
     std::ostringstream out;

@@ -1,4 +1,4 @@
-#include "tools/zdtool/level_check.h"
+#include "core/check/level_check.h"
 
 #include <cstdint>
 #include <map>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/zdtool/level_files.h"
+#include "core/check/level_files.h"
 
 namespace zd {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/game_state.h"
+#include "core/rules/rules.h"
 #include "present/block_text.h"
 #include "sound/effects.h"
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/snapshot.h"
+#include "core/rules/rules.h"
+#include "core/run/game.h"
+#include "core/run/run_state.h"
 #include "platform/host.h"
+#include "tests/support/scratch.h"
 
 // A level drawn as up to nine rows of characters, column 0 first; columns
 // beyond the drawing are empty. Objects:
@@ -16,19 +19,6 @@
 struct LevelDrawing {
     std::vector<std::string> objects;
     std::vector<std::string> tiles;
-};
-
-// A scratch folder that the test works in; removed afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const;
-
-  private:
-    std::string path_;
-    std::string previous_;
 };
 
 std::string level_text(const std::vector<int>& cells);  // 1809 numbers, nine per line

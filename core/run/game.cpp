@@ -1,5 +1,6 @@
-#include "core/game_state.h"
-#include "platform/host.h"
+#include "core/run/game.h"
+
+#include "core/rules/rules.h"
 #include "present/block_text.h"
 #include "present/palette.h"
 #include "present/starfield.h"
@@ -18,12 +19,12 @@ void run_frame() {
 
 void start_game() {
     load_level();
-    host.level_loaded();
+    mark_level_loaded();
     set_graphics_mode();
     set_text_colour(4);
     setup_palette();
     show_title();
-    host.title_shown();
+    mark_title_shown();
     play_title_tune(1);
     clear_screen();
     draw_border(5);
@@ -32,8 +33,22 @@ void start_game() {
 void run_game() {
     start_game();
     for (;;) {
-        host.frame_begin();
+        mark_frame_begin();
         run_frame();
-        host.frame_end();
+        mark_frame_end();
     }
+}
+
+int run_program(void (*report)(const FatalError&)) {
+    int status = 0;
+    try {
+        run_game();
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    } catch (const FatalError& error) {
+        report(error);
+        status = 1;
+    }
+    for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
+    return status;
 }

@@ -1,0 +1,15 @@
+// The program's course: start-up, then frames for ever.
+#pragma once
+
+#include "platform/platform.h"
+
+// From loading the level to the border around the window, the title and
+// its tune on the way.
+void start_game();
+// The seven steps of one frame, in their order.
+void run_frame();
+[[noreturn]] void run_game();
+
+// Runs the game to its end and gives the exit status: the program's own,
+// or 1 after a fatal error, which `report` has shown. Files are closed after.
+int run_program(void (*report)(const FatalError&));

@@ -1,0 +1,126 @@
+#include "core/run/session.h"
+
+#include <algorithm>
+
+#include "core/run/trace.h"
+#include "core/state/game_state.h"
+#include "platform/machine.h"
+
+SessionState sessionState;
+
+namespace {
+
+const SessionOptions* current = nullptr;
+
+const std::vector<ScriptKey>& script_keys() {
+    static const std::vector<ScriptKey> none;
+    return current->replay ? current->replay->keys : none;
+}
+
+// Title keys go in once the tune has played as many notes as they waited for.
+void feed_title_keys(int notesPlayed) {
+    const auto& keys = script_keys();
+    SessionState& s = sessionState;
+    while (s.nextKey < keys.size() && keys[s.nextKey].frame == 0 && keys[s.nextKey].afterNotes <= notesPlayed)
+        push_key(keys[s.nextKey++].key);
+}
+
+void feed_frame_keys(long frame) {
+    const auto& keys = script_keys();
+    SessionState& s = sessionState;
+    while (s.nextKey < keys.size() && keys[s.nextKey].frame <= frame) push_key(keys[s.nextKey++].key);
+}
+
+void trace_now(const char* end) {
+    if (!current->trace) return;
+    const std::string line = trace_object(sessionState.frame, end);
+    std::fputs(line.c_str(), current->trace);
+    std::fputc('\n', current->trace);
+}
+
+void screen_if_wanted(long frame) {
+    const auto& at = current->screenAt;
+    if (current->screens.empty() || std::find(at.begin(), at.end(), frame) == at.end()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06ld.pgm", frame);
+    write_screen_pgm(current->screens + name);
+}
+
+void on_level_loaded() { trace_now(nullptr); }
+
+void on_title_shown() {
+    sessionState.onTitle = true;
+    if (current->replay) {
+        const auto& keys = script_keys();
+        if (keys.empty() || keys.front().frame != 0) push_key(Key{' ', 0});
+        else feed_title_keys(0);
+    }
+    screen_if_wanted(0);
+}
+
+void on_key_read() {
+    if (!sessionState.onTitle) return;
+    if (current->replay) feed_title_keys(sessionState.titlePolls);
+    ++sessionState.titlePolls;
+}
+
+void on_frame_begin() {
+    SessionState& s = sessionState;
+    s.onTitle = false;
+    if (current->frameLimit >= 0 && s.frame >= current->frameLimit) throw ProgramExit{0};
+    ++s.frame;
+    feed_frame_keys(s.frame);
+}
+
+void on_frame_end() {
+    trace_now(nullptr);
+    screen_if_wanted(sessionState.frame);
+}
+
+void on_program_ending() {
+    trace_now(closingText ? closingText : "");
+    if (!current->screens.empty()) write_screen_pgm(current->screens + "/end.pgm");
+}
+
+void on_tone(int16 frequency, int ticks) {
+    std::fprintf(current->tones, "%ld %d %d\n", sessionState.frame, frequency, ticks);
+}
+
+void on_key_offered(Key key) {
+    const std::string name = key_name(key);
+    if (name.empty()) return;
+    const SessionState& s = sessionState;
+    // A title key is timed by the notes played before it, so the replay's
+    // tune lasts as long and draws the same numbers.
+    if (s.frame == 0 && s.titlePolls > 0) std::fprintf(current->record, "#after-notes %d\n", s.titlePolls);
+    std::fprintf(current->record, "%ld %s\n", s.frame, name.c_str());
+}
+
+}  // namespace
+
+void begin_session(const SessionOptions& options) {
+    current = &options;
+    sessionState = {};
+    observers = Observers{};
+    observers.level_loaded = on_level_loaded;
+    observers.title_shown = on_title_shown;
+    observers.key_read = on_key_read;
+    observers.frame_begin = on_frame_begin;
+    observers.frame_end = on_frame_end;
+    observers.program_ending = on_program_ending;
+    if (options.tones) observers.tone_queued = on_tone;
+    if (options.record) observers.key_offered = on_key_offered;
+}
+
+void end_session() {
+    observers = Observers{};
+    current = nullptr;
+}
+
+bool write_screen_pgm(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fputs("P5\n320 200\n255\n", f);
+    const bool ok = std::fwrite(machine.screen, 1, sizeof machine.screen, f) == sizeof machine.screen;
+    return std::fclose(f) == 0 && ok;
+}

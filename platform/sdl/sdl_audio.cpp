@@ -1,0 +1,91 @@
+// The audio room: the sound device, fed by the synthesizer from the tones
+// the machine queued.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sdl/sdl_rooms.h"
+
+namespace sdlhost {
+
+namespace {
+
+constexpr int kAudioRate = 48000;
+
+void audio_callback(void*, Uint8* stream, int len) {
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    const int count = len / static_cast<int>(sizeof(Sint16));
+    const double clock = now_ticks();
+    const double perSample = 1.0 / (w.sound.rate * kToneTickSeconds);
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, static_cast<int>(w.sound.scratch.size()));
+        w.sound.synth->render(w.sound.scratch.data(), n, clock + done * perSample);
+        for (int i = 0; i < n; ++i) {
+            const float v = std::clamp(w.sound.scratch[i], -1.0f, 1.0f);
+            out[done + i] = static_cast<Sint16>(std::lrint(v * 32767.0f));
+        }
+        done += n;
+    }
+}
+
+}  // namespace
+
+void open_audio() {
+    if (w.options.mute) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(std::clamp(w.options.audioFrames, 64, 4096));
+    want.callback = audio_callback;
+    w.sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!w.sound.device) {
+        std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    w.sound.rate = have.freq;
+    SynthSettings settings;
+    settings.rate = have.freq;
+    // One block behind the tone clock plus room for the callback's jitter:
+    // every tone is queued before the audio thread needs it.
+    const double block = static_cast<double>(have.samples) / have.freq;
+    settings.leadTicks = (block + 0.005) / kToneTickSeconds;
+    w.sound.synth = new ToneSynth(settings);
+    w.sound.synth->log_stamps(w.sound.stampLog, w.sound.stampCapacity);
+    w.sound.scratch.assign(std::max<int>(have.samples, 64), 0.0f);
+    SDL_PauseAudioDevice(w.sound.device, 0);
+}
+
+void silence_now() {
+    machine.toneCount = 0;
+    if (w.sound.synth) w.sound.synth->silence();
+}
+
+void close_audio() {
+    if (w.sound.device) {
+        SDL_CloseAudioDevice(w.sound.device);
+        w.sound.device = 0;
+    }
+    delete w.sound.synth;
+    w.sound.synth = nullptr;
+}
+
+}  // namespace sdlhost
+
+using namespace sdlhost;
+
+void sdl_host_log_audio(std::vector<SynthStamp>* log, std::size_t capacity) {
+    if (w.sound.device) SDL_LockAudioDevice(w.sound.device);
+    w.sound.stampLog = log;
+    w.sound.stampCapacity = capacity;
+    if (w.sound.synth) w.sound.synth->log_stamps(log, capacity);
+    if (w.sound.device) SDL_UnlockAudioDevice(w.sound.device);
+}
+
+int sdl_host_audio_rate() { return w.sound.device ? w.sound.rate : 0; }
+

@@ -1,0 +1,223 @@
+// The real host: the window, the speaker, the keyboard and gamepads through
+// SDL2, joined into the platform's host table. The rooms do the work.
+#include "platform/sdl/sdl_host.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/host.h"
+#include "platform/sdl/sdl_rooms.h"
+
+namespace sdlhost {
+
+WindowHost w;
+
+double seconds() { return std::chrono::duration<double>(Clock::now() - w.start).count(); }
+double now_ticks() { return seconds() / kToneTickSeconds; }
+
+void sleep_until(double t) {
+    const auto at = w.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+    std::this_thread::sleep_until(at);
+}
+
+}  // namespace sdlhost
+
+using namespace sdlhost;
+
+namespace {
+
+constexpr double kPumpEvery = 0.004;  // seconds between event pumps inside waits
+
+// Keeps the window alive inside a wait: events, and the picture when it
+// changed, at most once a frame.
+void service() {
+    show_when_graphics();
+    pump();
+    if (w.video.dirty || seconds() - w.video.lastPresent >= w.pacer.period) present();
+}
+
+double h_now() { return now_ticks(); }
+
+void h_wait_until(double ticks) {
+    const double target = ticks * kToneTickSeconds;
+    for (;;) {
+        const double t = seconds();
+        if (t >= target) return;
+        if (t - w.lastPump >= kPumpEvery) service();
+        sleep_until(std::min(target, w.lastPump + kPumpEvery));
+    }
+}
+
+void h_tone_queued(int16 frequency, int ticks, double start) {
+    if (w.sound.synth) w.sound.synth->queue(frequency, ticks, start);
+}
+
+void h_silence() { silence_now(); }
+
+void h_wait_key_down(double s) {
+    flush_pending();
+    ++w.input.immediate;
+    w.input.keyWentDown = false;
+    const double end = seconds() + s;
+    try {
+        for (;;) {
+            service();
+            if (w.input.keyWentDown || seconds() >= end) break;
+            wait_event_until(end);
+        }
+    } catch (...) {
+        --w.input.immediate;
+        throw;
+    }
+    --w.input.immediate;
+}
+
+void h_level_loaded() { service(); }
+
+void h_title_shown() {
+    show_when_graphics();
+    present(true);
+    pump();
+}
+
+void hold_while_unfocused() {
+    silence_now();
+    while (!w.focused) {
+        wait_event_until(seconds() + 0.1);
+        pump();
+        present();
+    }
+    w.pacer.restart();
+}
+
+void h_frame_begin() {
+    if (!w.input.playing) {
+        w.input.playing = true;
+        w.pacer.restart();
+    }
+    show_when_graphics();
+    if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
+    const double deadline = w.pacer.deadline(seconds());
+    if (deadline > seconds()) sleep_until(deadline);
+    pump();
+    if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
+    w.pacer.begin(seconds());
+    flush_pending();
+}
+
+void h_frame_end() {
+    show_when_graphics();
+    present();
+}
+
+void h_program_ending() {}
+
+void wait_terminal_key() {
+    if (!::isatty(STDIN_FILENO)) return;
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char c;
+    [[maybe_unused]] const auto got = ::read(STDIN_FILENO, &c, 1);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+void use_sdl_host(const WindowOptions& options) {
+    sdl_host_shutdown();
+    std::vector<SynthStamp>* log = w.sound.stampLog;
+    const std::size_t capacity = w.sound.stampCapacity;
+    w = WindowHost{};
+    w.options = options;
+    w.sound.stampLog = log;
+    w.sound.stampCapacity = capacity;
+    w.pacer = FramePacer(options.fps > 0 ? options.fps : 70);
+
+    // Nothing to open a window on: say so once, before the display
+    // libraries get a chance to print their own complaints.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool named = asked && *asked;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!named && !(x11 && *x11) && !(wayland && *wayland))
+        fatal("No display for the window", "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the frame loop paces itself
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        const std::string why = SDL_GetError();
+        SDL_Quit();
+        fatal("No display for the window", why);
+    }
+    // With no display SDL falls back on a driver that shows nothing, and the
+    // title would wait for a key no one can give; only a driver asked for by
+    // name (the tests' dummy) may be invisible.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !named) {
+        SDL_Quit();
+        fatal("No display for the window", "no X11 or Wayland display to open it on");
+    }
+    w.started = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    open_video();
+    SDL_StartTextInput();
+
+    open_audio();
+    host = Host{h_now,          h_wait_until,  h_tone_queued, h_silence,   h_wait_key_down,
+                h_level_loaded, h_title_shown, h_frame_begin, h_frame_end, h_program_ending};
+}
+
+void sdl_host_report_fatal(const FatalError& error) {
+    report_fatal_to_stderr(error);
+    if (!w.started || !w.video.window || !machine.graphicsMode) {
+        wait_terminal_key();
+        return;
+    }
+    silence_now();
+    show_when_graphics();
+    int colour = visible_colour(machine.palette);
+    if (colour < 0) {  // nothing shows on entry 0: make 15 white
+        colour = 15;
+        for (int c = 0; c < 3; ++c) machine.palette[15][c] = 63;
+        ++machine.paletteVersion;
+    }
+    std::string line = error.message;
+    if (!error.detail.empty()) line += " (" + error.detail + ")";
+    const int row = draw_text_lines(line.c_str(), 2, static_cast<std::uint8_t>(colour));
+    draw_text_lines(kHitAnyKey, row, static_cast<std::uint8_t>(colour));
+
+    w.inFatalWait = true;
+    ++w.input.immediate;
+    w.input.typematic.release_all();
+    try {
+        pump();  // keys already on their way do not count
+        w.input.keyWentDown = false;
+        present(true);
+        while (!w.input.keyWentDown && !w.quit) {
+            wait_event_until(seconds() + 0.05);
+            pump();
+            present();
+        }
+    } catch (...) {
+    }
+    --w.input.immediate;
+    w.inFatalWait = false;
+}
+
+void sdl_host_shutdown() {
+    close_audio();
+    close_pads();
+    close_video();
+    if (w.started) SDL_Quit();
+    w.started = false;
+}

@@ -1,0 +1,113 @@
+// The SDL host's own header, shared by its rooms and nothing else: video
+// (the window, scaling, presenting), audio (the device and the hand-off to
+// the synthesizer) and input (keys, their repeat, gamepads). The host part
+// (sdl_host.cpp) joins them into the platform's host table.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/tone_synth.h"
+#include "platform/window_logic.h"
+
+namespace sdlhost {
+
+using Clock = std::chrono::steady_clock;
+
+struct Video {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* picture = nullptr;  // 320x200 in the renderer's own format
+    SDL_Texture* sharp = nullptr;    // the picture at whole multiples
+    int sharpW = 0, sharpH = 0;
+    bool smoothing = false;  // the two-step picture: sharp, then the fraction smoothed
+    Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;
+    SDL_PixelFormat* format = nullptr;
+    Uint32 colours[256] = {};
+    bool shown = false;
+    bool coloursBuilt = false;
+    bool textModeSeen = true;
+    std::uint32_t screenSeen = 0, paletteSeen = 0;
+    bool dirty = true;  // exposed, resized, or textures lost
+    double lastPresent = -1;
+};
+
+struct Audio {
+    SDL_AudioDeviceID device = 0;
+    ToneSynth* synth = nullptr;
+    int rate = 0;
+    std::vector<float> scratch;
+    std::vector<SynthStamp>* stampLog = nullptr;
+    std::size_t stampCapacity = 0;
+};
+
+struct Stick {
+    int x = 0, y = 0;  // -1, 0, +1 with hysteresis
+};
+
+struct Input {
+    Typematic typematic;
+    std::deque<Key> pending;  // keys that arrived while a frame ran
+    bool playing = false;     // the first frame has begun
+    int immediate = 0;        // inside a wait that takes keys at once
+    bool keyWentDown = false;
+    int textKey = -1;  // a printable key down, its character still to come
+    Key textFallback;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    std::map<SDL_JoystickID, Stick> sticks;
+};
+
+struct WindowHost {
+    WindowOptions options;
+    Clock::time_point start = Clock::now();
+    bool started = false;
+    Video video;
+    Audio sound;
+    Input input;
+    bool focused = true;
+    bool quit = false;
+    bool inFatalWait = false;
+    double lastPump = -1;
+    FramePacer pacer{70};
+};
+
+extern WindowHost w;
+
+double seconds();
+double now_ticks();
+// Precise sleeps: the tone queue holds about two ticks (3.4 ms), so a wait
+// must not overshoot by a millisecond as SDL_Delay can.
+void sleep_until(double t);
+
+// Video.
+void open_video();  // throws FatalError
+void close_video();
+void present(bool force = false);
+void show_when_graphics();
+void toggle_fullscreen();
+void make_textures();
+
+// Audio.
+void open_audio();
+void close_audio();
+void silence_now();
+
+// Input.
+void offer(Key key);
+void flush_pending();
+void handle_input(const SDL_Event& e);
+void finish_text();
+void close_pads();
+// Takes every waiting event, then the key repeats that fell due.
+void pump();
+// Sleeps until an event comes, `t` passes, or a key repeat falls due.
+void wait_event_until(double t);
+
+}  // namespace sdlhost

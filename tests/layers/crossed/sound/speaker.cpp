@@ -1,0 +1,2 @@
+// SDL outside the SDL host.
+#include <SDL.h>
