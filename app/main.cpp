@@ -2,6 +2,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
 #include "core/run/game.h"
@@ -72,8 +73,9 @@ int main(int argc, char** argv) {
         std::printf("zeltrona %s\n", ZD_VERSION);
         return 0;
     }
-    if (!o.dataDir.empty() && ::chdir(o.dataDir.c_str()) != 0) {
-        std::fprintf(stderr, "zeltrona: cannot enter the data folder %s\n", o.dataDir.c_str());
+    const std::string dataDir = o.dataDir.empty() && !o.check ? default_data_dir() : o.dataDir;
+    if (!dataDir.empty() && ::chdir(dataDir.c_str()) != 0) {
+        std::fprintf(stderr, "zeltrona: cannot enter the data folder %s\n", dataDir.c_str());
         return 2;
     }
     if (o.check) {

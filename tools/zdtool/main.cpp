@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/zdtool/art.h"
+#include "tools/zdtool/desktop_art.h"
 #include "core/check/level_check.h"
 #include "core/check/level_files.h"
 #include "tools/zdtool/level_map.h"
@@ -28,6 +29,8 @@ const char* kUsage =
     "  grid2png GRID PNG      a picture drawn as a character grid -> indexed PNG\n"
     "  tune SOURCE SNG        note names -> the title tune file\n"
     "  screen2png PGM PNG [N] a screen written by the headless run -> PNG, N times enlarged\n"
+    "  screenshot PGM PNG     a headless screen as the window shows it, 1600x1200\n"
+    "  icon SPRITE SIZE PNG   the application icon from a sprite (PNG or .spr), SIZE square\n"
     "  check [DIR]            report what would make the level in DIR misbehave\n"
     "  solve DIR KEYS [FRAMES] search key presses that win the level in DIR\n";
 
@@ -99,6 +102,15 @@ int run(int argc, char** argv) {
     } else if (cmd == "screen2png") {
         if (argc != 4 && argc != 5) throw std::invalid_argument("screen2png takes PGM PNG [N]");
         write_screen(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 1);
+    } else if (cmd == "screenshot") {
+        need(2);
+        zd::write_png(argv[3], zd::make_screenshot(zd::read_file(argv[2])));
+    } else if (cmd == "icon") {
+        need(3);
+        const std::string sprite = argv[2];
+        const bool spr = sprite.size() > 4 && sprite.compare(sprite.size() - 4, 4, ".spr") == 0;
+        zd::write_png(argv[4], zd::make_icon(spr ? zd::spr_to_image(zd::read_file(sprite)) : zd::read_png(sprite),
+                                             std::stoi(argv[3])));
     } else if (cmd == "check") {
         if (argc > 3) throw std::invalid_argument("check takes at most one folder");
         return zd::check_level(argc == 3 ? argv[2] : ".", std::cout);
