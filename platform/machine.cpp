@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -267,73 +268,117 @@ static int peek_byte(TextFile& f) {
     return f.pushedBack;
 }
 
-// Fields longer than this are kept only in their first bytes: past the
-// leading zeros, no number that long fits in 16 bits, so the kept digits
-// already overflow, and far decimals are below the reals' precision.
-constexpr int kFieldKeep = 255;
+// A field's number, taken a character at a time as the field is read, so a
+// field of any length is decided in a few bytes. Decimal digits stay exact:
+// the value is 0.d1d2d3... x 10^point, of which only the first digits can
+// matter to a 16-bit result and its rounding; the rest only count as zero or not.
+constexpr int kKeptDigits = 8;
+constexpr long long kExponentCap = 1'000'000'000'000'000;  // far past any field a file can hold
 
-static long double parse_digits(const char*& p, int base) {
-    long double v = 0;
-    for (;; ++p) {
-        int d;
-        if (*p >= '0' && *p <= '9') d = *p - '0';
-        else if (base == 16 && *p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-        else if (base == 16 && *p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-        else break;
-        if (d >= base) break;
-        v = v * base + d;
-    }
-    return v;
+struct NumberScan {
+    enum Stage : std::uint8_t { Start, Signed, Ampersand, Based, Whole, Fraction, ExpMark, ExpSigned, ExpDigits, Stopped };
+    Stage stage = Start;
+    bool negative = false;
+    int base = 0;          // 8 or 16 after an ampersand, 0 for decimal
+    long based = 0;        // held at 65536 once past 16 bits
+    char digits[kKeptDigits] = {};  // the first significant decimal digits
+    int kept = 0;
+    bool restNonZero = false;  // a non-zero digit past those kept
+    long long point = 0;
+    bool expNegative = false;
+    long long exponent = 0;
+};
+
+static bool is_exponent_mark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+
+static int digit_in_base(char c, int base) {
+    int d = 99;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    return d < base ? d : -1;
 }
 
-// The number at the start of a field, with tabs, CR and LF already removed.
-static int16 convert_field(const char* p, const char* fileName) {
-    auto overflow = [&] { fatal("Overflow", fileName ? fileName : ""); };
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p == '&') {
-        int base = 8;
-        ++p;
-        if (*p == 'h' || *p == 'H') { base = 16; ++p; }
-        else if (*p == 'o' || *p == 'O') ++p;
-        const long double v = parse_digits(p, base);
-        if (v > 65535) overflow();
-        long long n = static_cast<long long>(v);
-        if (n > 32767) n -= 65536;  // the 16-bit pattern, as hex and octal constants read
-        if (negative) n = -n;
-        if (n < -32768 || n > 32767) overflow();
-        return static_cast<int16>(n);
+static void take_decimal_digit(NumberScan& n, int d, bool afterPoint) {
+    if (n.kept == 0 && d == 0) {
+        if (afterPoint) --n.point;  // 0.05: the zeros move the point, not the digits
+        return;
     }
-    // Decimal: digits, an optional point and fraction, an optional exponent.
-    long double mantissa = 0;
-    int scale = 0;
-    bool anyDigit = false;
-    for (; *p >= '0' && *p <= '9'; ++p, anyDigit = true)
-        if (mantissa < 1e30L) mantissa = mantissa * 10 + (*p - '0');
-        else ++scale;
-    if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p, anyDigit = true)
-            if (mantissa < 1e30L) { mantissa = mantissa * 10 + (*p - '0'); --scale; }
-    }
-    if (!anyDigit) return 0;
-    if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
-        const char* q = p + 1;
-        bool expNegative = false;
-        if (*q == '+' || *q == '-') expNegative = *q++ == '-';
-        if (*q >= '0' && *q <= '9') {
-            int e = 0;
-            for (; *q >= '0' && *q <= '9'; ++q) e = std::min(e * 10 + (*q - '0'), 10000);
-            scale += expNegative ? -e : e;
+    if (n.kept < kKeptDigits) n.digits[n.kept++] = static_cast<char>(d);
+    else if (d != 0) n.restNonZero = true;
+    if (!afterPoint) ++n.point;
+}
+
+// One character of the field, tabs, CR and LF already left out.
+static void scan_char(NumberScan& n, char c) {
+    using S = NumberScan;
+    const int decimal = digit_in_base(c, 10);
+    switch (n.stage) {
+        case S::Start:
+            if (c == '+' || c == '-') { n.negative = c == '-'; n.stage = S::Signed; return; }
+            [[fallthrough]];
+        case S::Signed:
+            if (c == '&') { n.stage = S::Ampersand; return; }
+            if (c == '.') { n.stage = S::Fraction; return; }
+            if (decimal < 0) break;
+            n.stage = S::Whole;
+            take_decimal_digit(n, decimal, false);
+            return;
+        case S::Ampersand:
+            n.base = 8;
+            n.stage = S::Based;
+            if (c == 'h' || c == 'H') { n.base = 16; return; }
+            if (c == 'o' || c == 'O') return;
+            [[fallthrough]];
+        case S::Based: {
+            const int d = digit_in_base(c, n.base);
+            if (d < 0) break;
+            n.based = std::min(n.based * n.base + d, 65536L);
+            return;
         }
+        case S::Whole:
+            if (c == '.') { n.stage = S::Fraction; return; }
+            [[fallthrough]];
+        case S::Fraction:
+            if (is_exponent_mark(c)) { n.stage = S::ExpMark; return; }
+            if (decimal < 0) break;
+            take_decimal_digit(n, decimal, n.stage == S::Fraction);
+            return;
+        case S::ExpMark:
+            if (c == '+' || c == '-') { n.expNegative = c == '-'; n.stage = S::ExpSigned; return; }
+            [[fallthrough]];
+        case S::ExpSigned:
+        case S::ExpDigits:
+            if (decimal < 0) break;
+            n.stage = S::ExpDigits;
+            n.exponent = std::min(n.exponent * 10 + decimal, kExponentCap);
+            return;
+        case S::Stopped:
+            return;
     }
-    long double value = mantissa;
-    if (value != 0) {
-        if (scale > 40) overflow();
-        value *= std::pow(10.0L, scale);
+    n.stage = S::Stopped;  // the number ends at the first character that does not fit
+}
+
+static int16 scanned_value(const NumberScan& n, const char* fileName) {
+    auto overflow = [&] { fatal("Overflow", fileName ? fileName : ""); };
+    long long v = 0;
+    if (n.base != 0) {
+        if (n.based > 65535) overflow();
+        v = n.based > 32767 ? n.based - 65536 : n.based;  // the 16-bit pattern, as hex and octal constants read
+    } else if (n.kept != 0) {
+        const long long point = n.point + (n.expNegative ? -n.exponent : n.exponent);
+        if (point > 5) overflow();  // 100000 or more
+        if (point < 0) return 0;    // below 0.1
+        const int whole = static_cast<int>(point);
+        for (int i = 0; i < whole; ++i) v = v * 10 + (i < n.kept ? n.digits[i] : 0);
+        const int half = whole < n.kept ? n.digits[whole] : 0;
+        bool beyond = n.restNonZero;
+        for (int i = whole + 1; i < n.kept; ++i) beyond = beyond || n.digits[i] != 0;
+        if (half > 5 || (half == 5 && (beyond || v % 2 == 1))) ++v;  // nearest, ties to even
     }
-    const long long n = value > 1e6L ? 1000000 : round_half_even(negative ? -value : value);
-    if (n < -32768 || n > 32767) overflow();
-    return static_cast<int16>(n);
+    if (n.negative) v = -v;
+    if (v < -32768 || v > 32767) overflow();
+    return static_cast<int16>(v);
 }
 
 int16 read_int(int16 number) {
@@ -345,8 +390,7 @@ int16 read_int(int16 number) {
         fatal("Input past end of file",
               std::string(f.name ? f.name : "") + " after " + std::to_string(f.fieldsRead) + " numbers");
 
-    char field[kFieldKeep + 1] = {};
-    int kept = 0;
+    NumberScan scan;
     bool afterBareLf = false;
     int ender = EOF;
     for (;; c = next_byte(f)) {
@@ -359,12 +403,8 @@ int16 read_int(int16 number) {
         if (c == 0) continue;  // dropped as if it were not there
         afterBareLf = c == '\n';
         if (c == '\t' || c == '\n') continue;  // ignored by the conversion
-        // Leading zeros carry nothing, so a field of any length keeps its value.
-        if (c == '0' && std::strspn(field, "+-&hHoO") == static_cast<std::size_t>(kept)) continue;
-        if (kept < kFieldKeep) field[kept++] = static_cast<char>(c);
-        field[kept] = 0;
+        scan_char(scan, static_cast<char>(c));
     }
-    field[kept] = 0;
 
     if (ender == ' ') {
         int d = peek_byte(f);
@@ -375,7 +415,7 @@ int16 read_int(int16 number) {
     if (ender == '\r' && peek_byte(f) == '\n') next_byte(f);
 
     ++f.fieldsRead;
-    return convert_field(field, f.name);
+    return scanned_value(scan, f.name);
 }
 
 std::size_t load_image_file(const char* name, std::uint8_t* destination, std::size_t capacity) {

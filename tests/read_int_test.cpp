@@ -10,6 +10,8 @@ struct ReadCase {
     std::vector<int> values;  // read in order, then the end of the file
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadInt : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadInt, ReadsFieldsAsTheNumberRulesSay) {
@@ -50,7 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"stops at what does not fit", "12abc,x7,-,1.2.3,3e", {12, 0, 0, 1, 3}},
         ReadCase{"blank inside a field splits it", "1 2", {1, 2}},
         ReadCase{"trailing blanks", "9   ", {9}},
-        ReadCase{"32767.4 still fits", "32767.4,-32768.5", {32767, -32768}}),
+        ReadCase{"32767.4 still fits", "32767.4,-32768.5", {32767, -32768}},
+        ReadCase{"a zero before a sign or an ampersand ends the number", "0+2,0-5,0&H10,&0H5", {0, 0, 0, 0}},
+        ReadCase{"exact halves round to even however written", "0.50,2.50,250E-2,12.50,32766.50,-32768.50",
+                 {0, 2, 2, 12, 32766, -32768}},
+        ReadCase{"a hair beside the half", "0.50000000000000000000001,2.49999999999999999999999,35E-1,0.35D1",
+                 {1, 2, 4, 4}},
+        ReadCase{"a long field keeps its value", "1" + std::string(250, '0') + "E-250", {1}},
+        ReadCase{"digits past the first few still count",
+                 "1" + std::string(300, '0') + "E-296,0." + std::string(300, '0') + "25E302", {10000, 25}},
+        ReadCase{"exponents past any range", "0e99999999999999999999,1e-99999999999999999999,&H00000000000000000010",
+                 {0, 0, 16}}),
     [](const auto& info) {
         std::string name;
         for (char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -58,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ReadIntErrors, OutOfRangeIsOverflow) {
-    for (const char* text : {"32768", "-32769", "40000", "32767.5", "&H10000", "1e10", "99999999999999999999"}) {
+    for (const char* text : {"32768", "-32769", "40000", "32767.5", "&H10000", "1e10", "99999999999999999999",
+                             "32767.50000000000000000001", "-32768.50000000000000000001"}) {
         fresh_run();
         ScratchDir dir;
         dir.write("n.txt", text);
