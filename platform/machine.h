@@ -8,8 +8,6 @@
 
 #include "platform/platform.h"
 
-constexpr int kScreenW = 320;
-constexpr int kScreenH = 200;
 constexpr int kKeyBufferSize = 15;        // the PC's keyboard buffer
 constexpr double kToneTickSeconds = 2048.0 / 1193180.0;
 constexpr double kSystemTickSeconds = 65536.0 / 1193180.0;
@@ -21,11 +19,6 @@ struct Key {
     char scan = 0;
 };
 
-// Scan codes of the extended keys the game knows.
-constexpr char kScanUp = 'H';
-constexpr char kScanLeft = 'K';
-constexpr char kScanRight = 'M';
-constexpr char kScanDown = 'P';
 
 struct Tone {
     int16 frequency = 0;
@@ -93,6 +86,9 @@ constexpr const char* kHitAnyKey = "Hit any key to return to system";
 // The fatal error report on stderr: the message, then the prompt, then
 // where it happened.
 void report_fatal_to_stderr(const FatalError& error);
+
+// A 6-bit palette component on a display of 8 bits, nearest.
+constexpr std::uint8_t eight_bits(int component) { return static_cast<std::uint8_t>((component * 255 + 31) / 63); }
 
 // The standard VGA 256-colour default palette, 6-bit components.
 extern const std::uint8_t kVgaDefaultPalette[256][3];

@@ -28,6 +28,8 @@ struct ProgramExit {
 long long round_half_even(long double value);
 
 // Display: 320x200 palette indices, 256 entries of 6-bit components.
+constexpr int kScreenW = 320;
+constexpr int kScreenH = 200;
 void set_graphics_mode();
 void set_text_colour(int16 colour);
 void set_palette_entry(int16 index, int32 packed);
@@ -45,6 +47,12 @@ void play_tone(int16 frequency, float duration);
 
 // Keyboard: "" when nothing waits, one char, or "\0" + scan code.
 std::string read_key();
+// Scan codes of the extended keys the game knows, and the Esc character.
+constexpr char kScanUp = 'H';
+constexpr char kScanLeft = 'K';
+constexpr char kScanRight = 'M';
+constexpr char kScanDown = 'P';
+constexpr char kEscChar = 27;
 
 // Clock: seconds, cut short by a key going down.
 void wait_seconds(float seconds);

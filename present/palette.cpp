@@ -15,9 +15,9 @@ int16 shade_value(int level, int shade) {
 }
 
 void setup_palette() {
-    set_palette_entry(1, 63 * 65536 + 63 * 256 + 63);
-    set_palette_entry(2, 0);
-    set_palette_entry(4, 0);
+    set_palette_entry(kStarColour, 63 * 65536 + 63 * 256 + 63);
+    set_palette_entry(kEmptyColour, 0);
+    set_palette_entry(kTextColour, 0);
     int16 n = 4;
     for (int kb = 0; kb < 3; ++kb)
         for (int kg = 0; kg < 3; ++kg)
@@ -35,5 +35,5 @@ void pulse_palette() {
     pulse.pulseLevel = static_cast<int16>(pulse.pulseLevel + 3);
     if (pulse.pulseLevel > 63) pulse.pulseLevel = -63;
     const int a = std::abs(pulse.pulseLevel);
-    set_palette_entry(3, 65536 * a + 256 * a);
+    set_palette_entry(kPulseColour, 65536 * a + 256 * a);
 }

@@ -1,6 +1,11 @@
 #include "present/starfield.h"
 
-#include "platform/platform.h"
+#include "present/palette.h"
+
+namespace {
+constexpr int kStarsPerSpeed = 5;  // stars 0-4 move one pixel a step, 5-9 two, ...
+constexpr int kRetireX = 250;      // near the window's right edge a star is done
+}  // namespace
 
 Starfield starfield;
 
@@ -10,17 +15,17 @@ void step_starfield() {
     Star& s = starfield.stars[starfield.starCursor];
 
     if (s.active == 0) {
-        s.x = static_cast<int16>(round_half_even(320 * static_cast<long double>(random_unit())));
-        s.y = static_cast<int16>(round_half_even(200 * static_cast<long double>(random_unit())));
-        s.vx = static_cast<int16>(starfield.starCursor / 5 + 1);
+        s.x = static_cast<int16>(round_half_even(kScreenW * static_cast<long double>(random_unit())));
+        s.y = static_cast<int16>(round_half_even(kScreenH * static_cast<long double>(random_unit())));
+        s.vx = static_cast<int16>(starfield.starCursor / kStarsPerSpeed + 1);
         s.vy = 0;
         s.active = 1;
         return;
     }
 
-    if (get_pixel(s.x, s.y) == 1) set_pixel(s.x, s.y, 2);
-    if (s.x > 250) s.active = 0;
+    if (get_pixel(s.x, s.y) == kStarColour) set_pixel(s.x, s.y, kEmptyColour);
+    if (s.x > kRetireX) s.active = 0;
     s.x = static_cast<int16>(s.x + s.vx);
     s.y = static_cast<int16>(s.y + s.vy);
-    if (get_pixel(s.x, s.y) == 2 && s.active > 0) set_pixel(s.x, s.y, 1);
+    if (get_pixel(s.x, s.y) == kEmptyColour && s.active > 0) set_pixel(s.x, s.y, kStarColour);
 }

@@ -3,12 +3,13 @@
 #include "assets/sprites.h"
 #include "assets/tiles.h"
 #include "core/state/game_state.h"
+#include "present/palette.h"
 
 ViewCache viewCache;
 
 void draw_border(int16 margin) {
     draw_box(static_cast<int16>(70 - margin), static_cast<int16>(10 - margin), static_cast<int16>(250 + margin),
-             static_cast<int16>(190 + margin), 200);
+             static_cast<int16>(190 + margin), kBorderColour);
 }
 
 int16 cell_needs_redraw(int16 dc, int16 dr, int16 tile, int16 object) {
@@ -37,7 +38,7 @@ void draw_window() {
             if (cell_needs_redraw(dc, dr, tile, object) == 0) continue;
             const auto x = static_cast<int16>(21 * dc + 150);
             const auto y = static_cast<int16>(21 * dr + 90);
-            if (tile == -1) fill_box(x, y, static_cast<int16>(x + 20), static_cast<int16>(y + 20), 2);
+            if (tile == -1) fill_box(x, y, static_cast<int16>(x + 20), static_cast<int16>(y + 20), kEmptyColour);
             else if (tile > 0) draw_tile(x, y, tile);
             if (object > 0) draw_sprite(x, y, object);
         }

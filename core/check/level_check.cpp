@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "assets/tiles.h"
 #include "platform/platform.h"
+#include "sound/title_tune.h"
 #include "core/check/level_files.h"
 
 namespace zd {
@@ -33,7 +35,7 @@ int gcd(int a, int b) { return b ? gcd(b, a % b) : a; }
 // Loads a tile picture the way the game does and says what is wrong with it.
 std::string tile_file_problem(const std::string& path) {
     if (!file_exists(path)) return "is missing";
-    static std::uint8_t buffer[4002];
+    static std::uint8_t buffer[kTileBufferBytes];
     try {
         load_image_file(path.c_str(), buffer, sizeof buffer);
     } catch (const FatalError& e) {
@@ -42,9 +44,10 @@ std::string tile_file_problem(const std::string& path) {
     const std::string bytes = read_file(path);
     const int length = static_cast<std::uint8_t>(bytes[5]) | (static_cast<std::uint8_t>(bytes[6]) << 8);
     if (length < 4) return "holds no picture size in its data block";
-    const int w = (buffer[0] | (buffer[1] << 8)) / 8, h = buffer[2] | (buffer[3] << 8);
+    const TileSize size = tile_size(buffer, static_cast<std::size_t>(length));
+    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
     if (w == 0 || h == 0) return "holds a picture without width or height, which the game refuses";
-    if (4 + w * h > length) return "claims more pixels than its data block holds";
+    if (!size.fits) return "claims more pixels than its data block holds";
     if (w != 21 || h != 21)
         return "is " + std::to_string(w) + " by " + std::to_string(h) + " pixels, not 21 by 21" +
                (w > 86 || h > 26 ? ", too large to draw at the window's edge (the game stops)"
@@ -77,11 +80,12 @@ std::string tune_problem(const std::string& path) {
         std::vector<int> bad;
         for (int k = 0; k < count; ++k) {
             const int note = read_int(1);
-            if (note < 57 || note > 32762) bad.push_back(k + 1);
+            if (note < kLowestNote || note > kHighestNote) bad.push_back(k + 1);
         }
         close_text(1);
         if (!bad.empty())
-            return "has " + std::to_string(bad.size()) + " notes outside 57 to 32762 Hz (the first is note " +
+            return "has " + std::to_string(bad.size()) + " notes outside " + std::to_string(kLowestNote) + " to " +
+                   std::to_string(kHighestNote) + " Hz (the first is note " +
                    std::to_string(bad[0]) + "), which stop the game while the tune plays";
     } catch (const FatalError& e) {
         close_text(1);

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/state/game_state.h"
+
 namespace zd {
 
-constexpr int kCols = 201;
-constexpr int kRows = 9;
+constexpr int kCols = kMapCols;
+constexpr int kRows = kMapRows;
 
 // Codes exactly as the files hold them: a tile 0 stays 0 here (the game
 // stores it as -1, which the file may also hold).

@@ -4,15 +4,26 @@
 
 namespace {
 
-const std::string kRight{'\0', 'M'};
-const std::string kLeft{'\0', 'K'};
-const std::string kUp{'\0', 'H'};
-const std::string kEsc{'\x1b'};
+const std::string kRight{'\0', kScanRight};
+const std::string kLeft{'\0', kScanLeft};
+const std::string kUp{'\0', kScanUp};
+const std::string kEsc{kEscChar};
+
+constexpr int16 kJumpFrames = 4;
+constexpr int16 kSpringJumpFrames = 7;
+constexpr int16 kFallEvery = 40;   // the fall step comes when gravityTick stands at this
+constexpr int kBlockPushOdds = 4;  // in 20: a block moves one time in five
+constexpr int kCameraSlack = 2;    // columns the player may stray from the camera
+constexpr int kWindowReach = 4;    // columns the window shows on each side of the camera
+
+// Where the "well done" and "game over" texts stand.
+constexpr int16 kEndTextCol = 5, kEndTextRow = 6, kEndTextScale = 2, kEndTextRamp = 22;
+constexpr float kEndWaitSeconds = 5;
 
 [[noreturn]] void end_with(const char* text) {
     closingText = text;
-    draw_block_text(5, 6, text, 2, 22);
-    wait_seconds(5);
+    draw_block_text(kEndTextCol, kEndTextRow, text, kEndTextScale, kEndTextRamp);
+    wait_seconds(kEndWaitSeconds);
     end_program();
 }
 
@@ -49,24 +60,24 @@ void update_player() {
         if (player.facing == PlayerLeft) g.stepCol = -1;
         else player.facing = PlayerLeft;
     } else if (key == kUp) {
-        if (g.playerRow < 8) {
+        if (g.playerRow < kBottomRow) {
             const int16 below = cell(g.playerCol, g.playerRow + 1);
             if (below == Spring) {
-                player.jumpFrames = 7;
-                play_effect(5);
+                player.jumpFrames = kSpringJumpFrames;
+                play_effect(kHighEffect);
             } else if (below != Empty) {
-                player.jumpFrames = 4;
-                play_effect(2);
+                player.jumpFrames = kJumpFrames;
+                play_effect(kJumpEffect);
             }
         } else {
-            player.jumpFrames = 4;
-            play_effect(2);
+            player.jumpFrames = kJumpFrames;
+            play_effect(kJumpEffect);
         }
     } else if (key == kEsc) {
         g.lives = 0;
     }
 
-    if (player.gravityTick == 40) {
+    if (player.gravityTick == kFallEvery) {
         player.gravityTick = 0;
         g.stepRow = 1;
     } else {
@@ -96,7 +107,7 @@ void update_player() {
     case Block: {
         const float r = random_unit();
         const int farRow = g.playerRow + 2 * g.stepRow;
-        if (static_cast<long double>(r) * 20 < 4 && farRow >= 0 && farRow < kMapRows && g.stepCol == 0) {
+        if (static_cast<long double>(r) * 20 < kBlockPushOdds && farRow >= 0 && farRow < kMapRows && g.stepCol == 0) {
             int16& far = cell(g.playerCol, farRow);
             if (far == Empty) {
                 far = Block;
@@ -111,22 +122,22 @@ void update_player() {
         if (g.stepRow == 1) {
             g.stepRow = -1;
             --g.lives;
-            play_effect(4);
+            play_effect(kHurtEffect);
         }
         break;
     case Prize:
         cell(targetCol, targetRow) = Empty;
-        play_effect(3);
+        play_effect(kPrizeEffect);
         --g.prizesLeft;
         if (g.prizesLeft == 0) {
-            play_effect(4);
+            play_effect(kHurtEffect);
             end_with("well done");
         }
         break;
     case WalkerLeft:
     case WalkerRight:
         --g.lives;
-        play_effect(5);
+        play_effect(kHighEffect);
         break;
     default:
         break;
@@ -145,17 +156,18 @@ void update_player() {
     g.stepRow = 0;
 
     if (g.lives <= 0) {
-        play_effect(5);
+        play_effect(kHighEffect);
         end_with("game over");
     }
 }
 
 void update_camera() {
     GameState& g = game;
-    if (g.playerCol > g.cameraCol + 2 && g.cameraCol + 2 < 200) g.cameraStep = 1;
-    else if (g.playerCol < g.cameraCol - 2 && g.cameraCol - 2 > 0) g.cameraStep = -1;
+    if (g.playerCol > g.cameraCol + kCameraSlack && g.cameraCol + kCameraSlack < kLastCol) g.cameraStep = 1;
+    else if (g.playerCol < g.cameraCol - kCameraSlack && g.cameraCol - kCameraSlack > 0) g.cameraStep = -1;
     g.cameraCol = static_cast<int16>(g.cameraCol + g.cameraStep);
-    if (g.cameraCol + 4 > 200) g.cameraCol = 196;
-    else if (g.cameraCol - 4 < 0) g.cameraCol = 4;
+    // The window never shows columns beyond the map's ends.
+    if (g.cameraCol + kWindowReach > kLastCol) g.cameraCol = kLastCol - kWindowReach;
+    else if (g.cameraCol - kWindowReach < 0) g.cameraCol = kWindowReach;
     g.cameraStep = 0;
 }

@@ -21,7 +21,7 @@ void start_game() {
     load_level();
     mark_level_loaded();
     set_graphics_mode();
-    set_text_colour(4);
+    set_text_colour(kTextColour);
     setup_palette();
     show_title();
     mark_title_shown();

@@ -8,6 +8,8 @@
 
 constexpr int kMapCols = 201;
 constexpr int kMapRows = 9;
+constexpr int kLastCol = kMapCols - 1;
+constexpr int kBottomRow = kMapRows - 1;  // the floor
 constexpr int kMaxLifts = 10;
 constexpr int kMaxWalkers = 10;
 

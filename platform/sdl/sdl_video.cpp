@@ -14,8 +14,8 @@ constexpr const char* kTitle = "zeltrona drubis -part xiro-";
 void build_colours() {
     const auto& palette = machine.graphicsMode ? machine.palette : kVgaDefaultPalette;
     for (int i = 0; i < 256; ++i) {
-        auto eight = [](int v) { return static_cast<Uint8>((v * 255 + 31) / 63); };
-        w.video.colours[i] = SDL_MapRGB(w.video.format, eight(palette[i][0]), eight(palette[i][1]), eight(palette[i][2]));
+        w.video.colours[i] =
+            SDL_MapRGB(w.video.format, eight_bits(palette[i][0]), eight_bits(palette[i][1]), eight_bits(palette[i][2]));
     }
     w.video.coloursBuilt = true;
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "sound/title_tune.h"
+
 namespace zd {
 namespace {
 
@@ -116,7 +118,9 @@ std::vector<int> parse_tune(const std::string& text) {
             }
             const int midi = 12 * (octave + 1) + semitone;
             const int hz = static_cast<int>(std::lround(440.0 * std::pow(2.0, (midi - 69) / 12.0)));
-            if (hz < 57 || hz > 32762) bad(lineNo, w + " is " + std::to_string(hz) + " Hz, outside 57 to 32762");
+            if (hz < kLowestNote || hz > kHighestNote)
+                bad(lineNo, w + " is " + std::to_string(hz) + " Hz, outside " + std::to_string(kLowestNote) + " to " +
+                                std::to_string(kHighestNote));
             for (int i = 0; i < beats; ++i) notes.push_back(hz);
         }
     }

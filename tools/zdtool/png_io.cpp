@@ -160,7 +160,7 @@ std::vector<Rgb> game_palette_6bit() {
 std::vector<Rgb> game_palette() {
     std::vector<Rgb> out = game_palette_6bit();
     for (Rgb& c : out)
-        for (auto& v : c) v = static_cast<std::uint8_t>((v * 255 + 31) / 63);
+        for (auto& v : c) v = eight_bits(v);
     return out;
 }
 
