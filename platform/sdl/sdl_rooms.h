@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -64,6 +65,20 @@ struct Input {
     std::map<SDL_JoystickID, Stick> sticks;
 };
 
+// What the host shows over the game's picture (paused, messages, help, the
+// key setup) and beside it (the timer). Never part of the machine's screen,
+// so the headless run and every recording stay as they are.
+struct OverlayLine {
+    std::string text;      // code page 437, in the game's 8x8 font
+    int col = 0, row = 0;  // the text cell of the picture's 40x25 grid where it starts
+};
+
+struct Overlay {
+    std::vector<OverlayLine> lines;  // over the picture, each on a dark box
+    std::string corner;              // in a corner of the window outside the picture
+    std::uint32_t version = 0;       // bumped on every change, so the window presents again
+};
+
 struct WindowHost {
     WindowOptions options;
     Clock::time_point start = Clock::now();
@@ -71,6 +86,7 @@ struct WindowHost {
     Video video;
     Audio sound;
     Input input;
+    Overlay overlay;
     bool focused = true;
     bool quit = false;
     bool inFatalWait = false;
