@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building, playing, testing and benchmarking need on Debian,
-# when missing.
+# when missing, and the packages named as arguments.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
-          xvfb libx11-dev libxdamage-dev libxtst-dev)
+          xvfb libx11-dev libxdamage-dev libxtst-dev
+          desktop-file-utils appstream man-db "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
