@@ -13,50 +13,34 @@
 #include "core/run/run_state.h"
 #include "platform/host.h"
 #include "present/block_text.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 // A level with something of every kind in view, in a scratch folder.
 struct BenchLevel {
-    std::string dir;
+    Scratch scratch;
+    std::string dir = scratch.dir();
     BenchLevel() {
-        char pattern[] = "/tmp/zd-bench-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        auto write = [&](const std::string& name, const std::string& bytes) {
-            std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-        };
-        std::string pln, obj;
-        for (int col = 0; col < 201; ++col)
-            for (int row = 0; row < 9; ++row) {
-                int o = row == 8 ? 5 : 0;
-                if (row == 7 && col % 7 == 3) o = 4;
-                if (row == 7 && col % 11 == 5) o = 7;
-                if (row == 6 && col % 23 == 9 && col < 200) o = 3;
-                if (row == 7 && col % 29 == 15) o = 10;
-                if (col == 2 && row == 5) o = 2;
-                const int t = row == 8 ? 1 : (row + col) % 5 == 0 ? 2 : 0;
-                pln += std::to_string(t) + "\r\n";
-                obj += std::to_string(o) + "\r\n";
-            }
-        write("1.pln", pln);
-        write("1.obj", obj);
-        write("1.sng", "1\r\n440\r\n");
-        for (int code = 1; code <= 10; ++code) {
-            std::string spr;
-            for (int i = 0; i < 441; ++i) spr += std::to_string(i % 4 ? 10 + code * 9 : 0) + ",";
-            write(std::to_string(code) + ".spr", spr);
+        LevelDrawing level;
+        level.objects.assign(9, std::string(201, '.'));
+        level.tiles.assign(9, std::string(201, '.'));
+        for (int col = 0; col < 201; ++col) {
+            level.objects[8][col] = '#';
+            if (col % 7 == 3) level.objects[7][col] = 'B';
+            if (col % 11 == 5) level.objects[7][col] = '$';
+            if (col % 23 == 9 && col < 200) level.objects[6][col] = 'L';
+            if (col % 29 == 15) level.objects[7][col] = 'W';
+            for (int row = 0; row < 8; ++row)
+                if ((row + col) % 5 == 0) level.tiles[row][col] = '2';
+            level.tiles[8][col] = '1';
         }
-        for (int code = 1; code <= 9; ++code) {
-            std::string grd = {'\xFD', 0, 0, 0, 0, static_cast<char>(445 & 0xFF), static_cast<char>(445 >> 8),
-                               static_cast<char>(168), 0, 21, 0};
-            grd += std::string(441, static_cast<char>(20 + code));
-            write(std::to_string(code) + ".GRD", grd);
-        }
+        level.objects[5][2] = '>';
+        write_level(scratch, level);
+        write_pictures(scratch);
+        write_tune(scratch, {440});
     }
-    ~BenchLevel() {
-        std::filesystem::current_path("/");
-        std::filesystem::remove_all(dir);
-    }
+    ~BenchLevel() { std::filesystem::current_path("/"); }
 
     // Loaded, screen set up, first window drawn: the state of frame 1. The
     // pictures load as they come into view, so the run stays in the folder.

@@ -35,7 +35,7 @@ static int object_code(char c) {
     }
 }
 
-void write_level(const ScratchDir& dir, const LevelDrawing& drawing) {
+void write_level(const Scratch& dir, const LevelDrawing& drawing) {
     std::vector<int> obj(kMapCols * kMapRows, 0), pln(kMapCols * kMapRows, 0);
     for (std::size_t row = 0; row < drawing.objects.size(); ++row)
         for (std::size_t col = 0; col < drawing.objects[row].size(); ++col)
@@ -49,7 +49,7 @@ void write_level(const ScratchDir& dir, const LevelDrawing& drawing) {
     dir.write("1.pln", level_text(pln));
 }
 
-void write_pictures(const ScratchDir& dir) {
+void write_pictures(const Scratch& dir) {
     for (int code = 0; code <= 10; ++code) {
         std::ostringstream spr;
         for (int i = 0; i < 21; ++i)
@@ -64,7 +64,7 @@ void write_pictures(const ScratchDir& dir) {
     }
 }
 
-void write_tune(const ScratchDir& dir, const std::vector<int>& notes) {
+void write_tune(const Scratch& dir, const std::vector<int>& notes) {
     std::ostringstream out;
     out << notes.size() << "\r\n";
     for (int n : notes) out << n << "\r\n";

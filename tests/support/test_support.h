@@ -22,10 +22,10 @@ struct LevelDrawing {
 };
 
 std::string level_text(const std::vector<int>& cells);  // 1809 numbers, nine per line
-void write_level(const ScratchDir& dir, const LevelDrawing& drawing);
+void write_level(const Scratch& dir, const LevelDrawing& drawing);
 // Writes simple pictures: every sprite a small cross, every tile a solid square.
-void write_pictures(const ScratchDir& dir);
-void write_tune(const ScratchDir& dir, const std::vector<int>& notes);
+void write_pictures(const Scratch& dir);
+void write_tune(const Scratch& dir, const std::vector<int>& notes);
 
 // A fresh machine and game on the virtual host, with tones recorded.
 struct ToneCall {
