@@ -1,0 +1,72 @@
+// The icon and the screenshots keep the game's pixels: whole-number
+// enlargement where it fits, no blended colours, the picture centred.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "tools/zdtool/desktop_art.h"
+
+namespace {
+
+// A 3 wide, 2 high figure of four colours at (2,1) in a clear 7x5 sprite.
+zd::IndexedImage figure() {
+    zd::IndexedImage s;
+    s.width = 7;
+    s.height = 5;
+    s.pixels.assign(35, 0);
+    s.palette = zd::game_palette();
+    s.at(2, 1) = 10, s.at(3, 1) = 11, s.at(4, 1) = 12;
+    s.at(2, 2) = 13, s.at(3, 2) = 0, s.at(4, 2) = 14;
+    return s;
+}
+
+TEST(Icon, WholeFactorBlocksCentredInTheSquare) {
+    // The figure padded to 3x3 (half a row above and below, rounded down).
+    const zd::IndexedImage icon = zd::make_icon(figure(), 32);  // factor 10, 30 px, margin 1
+    ASSERT_EQ(icon.width, 32);
+    ASSERT_EQ(icon.height, 32);
+    EXPECT_EQ(icon.transparentIndex, 0);
+    const int expected[3][3] = {{10, 11, 12}, {13, 0, 14}, {0, 0, 0}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= 1 && x < 31 && y >= 1 && y < 31;
+            const int want = inside ? expected[(y - 1) / 10][(x - 1) / 10] : 0;
+            ASSERT_EQ(icon.at(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(Icon, SmallerThanTwiceFillsTheSquareWithTheSpriteColoursOnly) {
+    for (const int size : {3, 4, 5}) {
+        const zd::IndexedImage icon = zd::make_icon(figure(), size);
+        const std::set<int> colours(icon.pixels.begin(), icon.pixels.end());
+        for (const int c : colours) EXPECT_TRUE(c == 0 || (c >= 10 && c <= 14)) << size << ": " << c;
+        EXPECT_EQ(icon.at(0, 0), 10) << size;  // the figure starts at the corner: nothing is lost there
+    }
+}
+
+TEST(Icon, NothingToDrawIsRefused) {
+    zd::IndexedImage empty = figure();
+    empty.pixels.assign(35, 0);
+    EXPECT_THROW(zd::make_icon(empty, 16), std::runtime_error);
+    EXPECT_THROW(zd::make_icon(figure(), 0), std::invalid_argument);
+}
+
+TEST(Screenshot, FourByThreeWithEveryPixelFiveWideSixHigh) {
+    std::string pgm = "P5\n320 200\n255\n";
+    const std::size_t header = pgm.size();
+    pgm.resize(header + 64000, '\0');
+    pgm[header + 0] = 7;              // (0, 0)
+    pgm[header + 199 * 320 + 319] = 9;  // the last pixel
+    const zd::IndexedImage shot = zd::make_screenshot(pgm);
+    ASSERT_EQ(shot.width, 1600);
+    ASSERT_EQ(shot.height, 1200);
+    EXPECT_EQ(shot.at(4, 5), 7);
+    EXPECT_EQ(shot.at(5, 5), 0);
+    EXPECT_EQ(shot.at(4, 6), 0);
+    EXPECT_EQ(shot.at(1595, 1194), 9);
+    EXPECT_THROW(zd::make_screenshot(pgm.substr(0, pgm.size() - 1)), std::runtime_error);
+}
+
+}  // namespace

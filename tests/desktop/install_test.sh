@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the build into a prefix holding a space, as a user would with
+# cmake --install, and checks what desktops and users rely on:
+# every installed file is in the manifest, the desktop entry and metadata
+# validate, the manual page renders and names every option of --help, and
+# the installed program started from an empty folder finds its data.
+#   install_test.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+prefix="$work/a prefix"
+id=io.github.zeltrona.Zeltrona
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/empty"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+# The manifest names every file the install wrote, and nothing else.
+(cd "$prefix" && find . -type f | sed "s|^\.|$prefix|" | sort) >"$work/found"
+grep -F "$prefix/" "$build/install_manifest.txt" | sort >"$work/listed"
+diff "$work/listed" "$work/found" || fail "install_manifest.txt and the installed files differ"
+
+desktop="$prefix/share/applications/$id.desktop"
+grep -qxF "Exec=\"$prefix/bin/zeltrona\"" "$desktop" || fail "Exec= is not the quoted program: $(grep ^Exec "$desktop")"
+for size in 16 32 48 64 128 256 512; do
+  [[ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" ]] || fail "no ${size}px icon"
+done
+
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+else
+  echo "desktop-file-validate not installed: not run"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+else
+  echo "appstreamcli not installed: not run"
+fi
+
+if command -v man >/dev/null; then
+  page="$prefix/share/man/man6/zeltrona.6"
+  MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | col -b >"$work/man.txt"
+  [[ ! -s "$work/man.err" ]] || { cat "$work/man.err"; fail "the manual page has roff warnings"; }
+  grep -qF "$prefix/share/zeltrona" "$work/man.txt" || fail "the manual page does not name the installed data"
+  for option in $("$prefix/bin/zeltrona" --help | grep -oE '^ +--[a-z-]+' | tr -d ' '); do
+    grep -qE -- "^ +$option( |$)" "$work/man.txt" || fail "the manual page lacks $option"
+  done
+else
+  echo "man not installed: not run"
+fi
+
+# Started from a folder without a level, the program plays the installed one.
+(cd "$work/empty" && "$prefix/bin/zeltrona" --headless --frames 50 --trace "$work/trace.jsonl") ||
+  fail "the installed program did not run on its installed data"
+[[ $(wc -l <"$work/trace.jsonl") -gt 50 ]] || fail "the installed program's trace is short"
+echo "install into \"$prefix\": all checks passed"
