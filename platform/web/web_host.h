@@ -1,0 +1,24 @@
+// The browser host: the page's canvas, Web Audio, the keyboard and gamepads,
+// through the page's script (web/page.js). Every wait hands the thread back
+// to the browser and resumes where it stopped (Asyncify), so the game's
+// blocking waits keep their meaning and the machine model stays as it is.
+#pragma once
+
+#include "platform/platform.h"
+
+struct WebOptions {
+    bool ignoreKeyboard = false;  // keys and gamepads offer nothing (a replay feeds the buffer)
+    bool holdTitle = false;       // stay on the title picture until the page's gate opens
+};
+
+// Fills `host`. Keys enter the buffer as in the window: at once until the
+// first frame, then only as a frame begins, and at once inside the waits
+// that a key ends.
+void use_web_host(const WebOptions& options);
+
+// Shows the error on the screen and on the page, then waits for a key.
+void web_host_report_fatal(const FatalError& error);
+
+// Tells the page the program is over: its exit status and, when it did not
+// get as far as the game, why.
+void web_host_ended(int status, const char* why = "");

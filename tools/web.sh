@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The game as a web page. Installs what is missing, builds build-web/site
+# (index.html, the script, the wasm and the game folder packed as data) and,
+# with `serve`, serves it on 127.0.0.1 at a port it prints.
+#   bash tools/web.sh [serve [PORT]]
+# The game folder is made by a native build's zdtool, in build-web/native,
+# which also gives the headless run the browser test compares with.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${ZD_WEB_DIR:-build-web}
+jobs=${ZD_JOBS:-4}
+
+packages=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+# Debian's emcc finds its node modules only here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+echo "== the game folder (native zdtool)"
+cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF >/dev/null
+cmake --build "$out/native" -j "$jobs" --target zd_game_data zeltrona
+
+echo "== the page (emscripten)"
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF -DZD_WEB_GAME_DIR="$root/$out/native/game" >/dev/null
+cmake --build "$out" -j "$jobs"
+echo "page: $out/site/index.html"
+
+if [[ ${1:-} == serve ]]; then
+  exec node tests/web/serve.mjs "$out/site" "${2:-0}"
+fi

@@ -1,0 +1,54 @@
+// The game as a web page: the shipped game folder is packed at /game and the
+// key scripts a link can replay at /replays. The page passes its address's
+// settings as arguments: --gate (wait on the title for the sound gesture)
+// and --replay NAME.
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "core/run/game.h"
+#include "core/run/key_script.h"
+#include "core/run/session.h"
+#include "platform/web/web_host.h"
+
+namespace {
+
+bool plain_name(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (const char c : name)
+        if (!(c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    WebOptions web;
+    std::string replay;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gate") == 0) web.holdTitle = true;
+        else if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) replay = argv[++i];
+    }
+    if (::chdir("/game") != 0) {
+        web_host_ended(2, "The game's files did not arrive.");
+        return 2;
+    }
+    KeyScript script;
+    SessionOptions session;
+    if (!replay.empty()) {
+        const std::string path = "/replays/" + replay + ".keys";
+        if (!plain_name(replay) || !load_key_script_or_say(path, script)) {
+            web_host_ended(2, ("There is no replay named \"" + replay + "\".").c_str());
+            return 2;
+        }
+        session.replay = &script;
+        web.ignoreKeyboard = true;
+    }
+    use_web_host(web);
+    begin_session(session);
+    const int status = run_program(web_host_report_fatal);
+    end_session();
+    web_host_ended(status);
+    return status;
+}
