@@ -1,0 +1,138 @@
+// Every key script in this folder is a recorded game with the end it must
+// reach, written in the script as a comment line:
+//   # end: frame 1189, "game over", lives 0, prizesLeft 10, rng 11439631
+// (the ending is "well done", "game over" or none; the other items are trace
+// fields). The real program plays each one headless on the built data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scripts the build found in this folder, their names joined by slashes.
+std::vector<std::string> replay_files() {
+    std::vector<std::string> files;
+    std::string names = ZD_REPLAY_SCRIPTS;
+    for (std::size_t at = 0; at <= names.size();) {
+        const std::size_t slash = std::min(names.find('/', at), names.size());
+        if (slash > at) files.push_back(std::string(ZD_REPLAYS) + "/" + names.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return files;
+}
+
+std::string trim(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+struct ExpectedEnd {
+    std::string frame;
+    std::string ending;  // empty: the run stops at the frame limit
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string error;
+};
+
+ExpectedEnd expected_end(const std::string& path) {
+    ExpectedEnd e;
+    std::ifstream in(path);
+    if (!in) {
+        e.error = "cannot be read (removed since the build?)";
+        return e;
+    }
+    std::string line;
+    while (std::getline(in, line) && line.rfind("# end:", 0) != 0) {
+    }
+    if (line.rfind("# end:", 0) != 0) {
+        e.error = "no \"# end: frame N, ENDING, FIELD VALUE, ...\" line";
+        return e;
+    }
+    std::vector<std::string> items;
+    std::string rest = line.substr(6) + ",";
+    for (std::size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1))
+        items.push_back(trim(rest.substr(0, comma)));
+    if (items.size() < 2 || items[0].rfind("frame ", 0) != 0) {
+        e.error = "the end line starts with \"frame N, ENDING\"";
+        return e;
+    }
+    e.frame = trim(items[0].substr(6));
+    if (items[1] != "none") {
+        if (items[1].size() < 2 || items[1].front() != '"' || items[1].back() != '"') {
+            e.error = "the ending is \"well done\", \"game over\" or none, not " + items[1];
+            return e;
+        }
+        e.ending = items[1].substr(1, items[1].size() - 2);
+    }
+    for (std::size_t i = 2; i < items.size(); ++i) {
+        const auto blank = items[i].find(' ');
+        if (blank == std::string::npos) {
+            e.error = "\"" + items[i] + "\" is not a trace field and its value";
+            return e;
+        }
+        e.fields.emplace_back(items[i].substr(0, blank), trim(items[i].substr(blank + 1)));
+    }
+    return e;
+}
+
+// A plain value of the trace object on one line: a number, or a string without its quotes.
+std::string trace_field(const std::string& object, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const auto at = object.find(key);
+    if (at == std::string::npos) return "";
+    std::string value = object.substr(at + key.size());
+    if (!value.empty() && value[0] == '"') return value.substr(1, value.find('"', 1) - 1);
+    return value.substr(0, value.find_first_of(",}"));
+}
+
+class Replay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Replay, ReachesTheEndItRecords) {
+    const std::string path = GetParam();
+    const std::string file = fs::path(path).filename().string();
+    const ExpectedEnd want = expected_end(path);
+    ASSERT_TRUE(want.error.empty()) << file << ": " << want.error;
+
+    // The trace comes through a pipe; only its last object matters.
+    const std::string command = std::string("'") + ZD_ZELTRONA + "' --headless --data '" + ZD_GAME_DIR +
+                                "' --keys '" + path + "' --frames " + want.frame + " --trace /dev/stdout";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr) << command;
+    std::string line, last;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, pipe)) {
+        line += chunk;
+        if (line.back() != '\n') continue;
+        if (line.size() > 1) last.swap(line);
+        line.clear();
+    }
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": " << command << " failed";
+    ASSERT_FALSE(last.empty()) << file << ": no trace";
+
+    const std::string got = "frame " + trace_field(last, "frame") + ", " +
+                            (trace_field(last, "end").empty() ? "none" : "\"" + trace_field(last, "end") + "\"");
+    EXPECT_EQ(trace_field(last, "frame"), want.frame) << file << ": the run ended at " << got;
+    EXPECT_EQ(trace_field(last, "end"), want.ending) << file << ": the run ended at " << got;
+    for (const auto& [name, value] : want.fields)
+        EXPECT_EQ(trace_field(last, name), value) << file << ": " << name << " at " << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Replay, ::testing::ValuesIn(replay_files()), [](const auto& info) {
+    std::string name = fs::path(info.param).stem().string();
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+}  // namespace
