@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark of the game, from one command:
 #
-#   bash bench/run.sh [build-dir]        (default: build, made in Release if missing)
+#   bash bench/run.sh [build-dir]        (default: build; configured for Release)
 #
 # Prints the machine, then: headless frames per second, the window repaint
 # and frame costs, presenting one picture through SDL, CPU use of the window
@@ -27,9 +27,11 @@ if [[ ${ZD_BENCH_QUICK:-0} == 1 ]]; then
   cpu_s=5 pacing_s=15 runs=3 presses=10 repeat=5
 fi
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+# Every option the figures rely on, whoever configured the folder before
+# (tools/play.sh makes build/ without tests or benchmarks; the benchmarks draw
+# with the tests' fixtures).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_BENCH=ON -DZD_TESTS=ON -DZD_WINDOW=ON \
+  -DZD_SANITIZE=OFF -DZD_TSAN=OFF -DZD_FUZZ=OFF >/dev/null
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --build "$build" -j"$(nproc)" >/dev/null
 

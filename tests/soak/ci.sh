@@ -8,7 +8,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZD_SOAK_BUILD:-${TMPDIR:-/tmp}/zd-ci-$(printf %s "$repo" | md5sum | cut -c1-8)/soak}
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON -DZD_WINDOW=OFF \
-  -DZD_BENCH=OFF >/dev/null
+  -DZD_TESTS=ON -DZD_TSAN=OFF -DZD_FUZZ=OFF -DZD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zd_soak
 # Another seed than the full soak's, so CI adds levels rather than repeating them.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

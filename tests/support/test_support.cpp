@@ -138,9 +138,11 @@ bool golden_matches(const std::string& name, const std::string& actual, std::str
     std::ostringstream expected;
     expected << in.rdbuf();
     if (expected.str() == actual) return true;
-    const std::string got = path + ".actual";
+    // The new output goes to the build folder, never beside the golden file.
+    const std::string got = std::string(ZD_GOLDEN_ACTUAL_DIR) + "/" + name + ".actual";
+    fs::create_directories(fs::path(got).parent_path());
     std::ofstream(got, std::ios::binary) << actual;
-    *why = name + " differs from its golden file; the new output is in " + got;
+    *why = name + " differs from its golden file " + path + "; the new output is in " + got;
     return false;
 }
 

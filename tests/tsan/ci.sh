@@ -6,7 +6,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZD_TSAN_BUILD:-${TMPDIR:-/tmp}/zd-ci-$(printf %s "$repo" | md5sum | cut -c1-8)/tsan}
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TSAN=ON -DZD_BENCH=OFF >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_TSAN=ON -DZD_TESTS=ON -DZD_WINDOW=ON \
+  -DZD_SANITIZE=OFF -DZD_FUZZ=OFF -DZD_BENCH=OFF >/dev/null
 # The tests that run the synthesizer and the SDL host, wherever they are built.
 targets=()
 for t in zd_tsan_tests zd_host_tests zd_sdl_host_tests; do
