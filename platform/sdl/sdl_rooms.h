@@ -38,6 +38,8 @@ struct Video {
     std::uint32_t screenSeen = 0, paletteSeen = 0;
     bool dirty = true;  // exposed, resized, or textures lost
     double lastPresent = -1;
+    bool ownFullscreen = false;  // fullscreen done by the host itself: no window manager
+    SDL_Rect windowed{};         // where the window was before that
 };
 
 struct Audio {

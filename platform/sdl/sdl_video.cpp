@@ -1,5 +1,8 @@
 // The video room: the window, the picture's place and scale in it, and
 // presenting the machine's screen through the palette.
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <string>
 
@@ -133,9 +136,87 @@ void show_when_graphics() {
     w.video.dirty = true;
 }
 
+namespace {
+
+// Only a window manager carries out a fullscreen request. On a bare X server
+// (a kiosk session) SDL then takes the window for the screen's size while it
+// keeps its own, and the picture comes out cropped; so there the host moves
+// and sizes the window itself. Xlib is reached through the copy SDL loaded:
+// no library of its own to link.
+bool window_manager_present() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.video.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetSelectionOwner = Window (*)(Display*, Atom);
+    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    const auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    const auto owner = reinterpret_cast<GetSelectionOwner>(dlsym(xlib, "XGetSelectionOwner"));
+    const auto property = reinterpret_cast<GetWindowProperty>(dlsym(xlib, "XGetWindowProperty"));
+    const auto release = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    bool present = true;
+    if (intern && owner && property && release) {
+        Display* display = info.info.x11.display;
+        const int screen = DefaultScreen(display);
+        const std::string selection = "WM_S" + std::to_string(screen);
+        present = owner(display, intern(display, selection.c_str(), False)) != None;
+        if (!present) {
+            // A window manager of the newer kind may only announce itself here.
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, rest = 0;
+            unsigned char* data = nullptr;
+            const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", False);
+            if (property(display, RootWindow(display, screen), check, 0, 1, False, AnyPropertyType, &type, &format,
+                         &items, &rest, &data) == Success) {
+                present = items > 0;
+                if (data) release(data);
+            }
+        }
+    }
+    dlclose(xlib);
+    return present;
+#else
+    return true;
+#endif
+}
+
+void enter_fullscreen() {
+    if (window_manager_present()) {
+        SDL_SetWindowFullscreen(w.video.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect screen{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.video.window)), &screen) != 0) return;
+    SDL_GetWindowPosition(w.video.window, &w.video.windowed.x, &w.video.windowed.y);
+    SDL_GetWindowSize(w.video.window, &w.video.windowed.w, &w.video.windowed.h);
+    SDL_SetWindowPosition(w.video.window, screen.x, screen.y);
+    SDL_SetWindowSize(w.video.window, screen.w, screen.h);
+    SDL_RaiseWindow(w.video.window);
+    w.video.ownFullscreen = true;
+}
+
+void leave_fullscreen() {
+    if (!w.video.ownFullscreen) {
+        SDL_SetWindowFullscreen(w.video.window, 0);
+        return;
+    }
+    SDL_SetWindowSize(w.video.window, w.video.windowed.w, w.video.windowed.h);
+    SDL_SetWindowPosition(w.video.window, w.video.windowed.x, w.video.windowed.y);
+    w.video.ownFullscreen = false;
+}
+
+}  // namespace
+
 void toggle_fullscreen() {
-    const bool full = SDL_GetWindowFlags(w.video.window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(w.video.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = w.video.ownFullscreen || (SDL_GetWindowFlags(w.video.window) & SDL_WINDOW_FULLSCREEN);
+    if (full) leave_fullscreen();
+    else enter_fullscreen();
     w.video.dirty = true;
 }
 
@@ -156,7 +237,6 @@ int initial_scale() {
 void open_video() {
     const int scale = initial_scale();
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (w.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.video.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                 (w.options.squarePixels ? 200 : 240) * scale, flags);
     if (!w.video.window) {
@@ -177,6 +257,7 @@ void open_video() {
     w.video.pixelFormat = choose_format();
     w.video.format = SDL_AllocFormat(w.video.pixelFormat);
     make_textures();
+    if (w.options.fullscreen) enter_fullscreen();  // hidden still: it shows as it will stay
 }
 
 void close_video() {
