@@ -258,11 +258,14 @@ var Module = (function () {
     return Module.HEAPF32.slice(at >> 2, (at >> 2) + count);
   }
 
+  // Keeps the worklet's ring filled: what it took since is rendered now, at
+  // the game's clock; the ring starts out filled with silence, so the sound
+  // trails the clock by the same amount throughout.
   function topUp(read) {
     const target = Math.round(audio.ctx.sampleRate * kBufferedMs / 1000);
     const want = target - (audio.written - read);
     if (want <= 0) return;
-    const block = render(Math.min(want, 8192));
+    const block = audio.written === 0 ? new Float32Array(want) : render(Math.min(want, 8192));
     audio.node.port.postMessage(block, [block.buffer]);
     audio.written += block.length;
   }

@@ -1,0 +1,290 @@
+// The web page in the system's Chromium: its pictures against the headless
+// run's screens, the keys, the gate, the sound, a held page, a fatal error.
+//   node --test tests/web/web_test.mjs      (after bash tools/web.sh)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launch, nativeGame, nativeProgram, readPgm, repo, startSite } from './support.mjs';
+
+const winKeys = path.join(repo, 'data', 'win.keys');
+const replayFrames = [1, 100, 500, 1000, 1500, 2000];
+
+let browser, site, server, headless;
+
+// The headless run's screens: the title, and the winning script's frames.
+function headlessScreens() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zd-web-'));
+  const title = path.join(dir, 'title'), win = path.join(dir, 'win');
+  execFileSync(nativeProgram, ['--headless', '--data', nativeGame, '--screens', title, '--screen-at', '0', '--frames', '0']);
+  execFileSync(nativeProgram, ['--headless', '--data', nativeGame, '--keys', winKeys, '--screens', win,
+                               '--screen-at', replayFrames.join(','), '--frames', '3000']);
+  const screens = { title: readPgm(path.join(title, '000000.pgm')), end: readPgm(path.join(win, 'end.pgm')) };
+  for (const f of replayFrames) screens[f] = readPgm(path.join(win, String(f).padStart(6, '0') + '.pgm'));
+  fs.rmSync(dir, { recursive: true });
+  return screens;
+}
+
+// A sprite file: 441 colours, column by column.
+function readSprite(code) {
+  const values = fs.readFileSync(path.join(nativeGame, `${code}.spr`), 'latin1').match(/-?\d+/g).map(Number);
+  return (i, j) => values[i * 21 + j];
+}
+const playerSprites = { 1: readSprite(1), 2: readSprite(2) };
+
+// Where the player stands in the 9x9 window: cell offsets from its centre.
+function findPlayer(screen) {
+  for (const [facing, sprite] of Object.entries(playerSprites))
+    for (let dr = -4; dr <= 4; ++dr)
+      for (let dc = -4; dc <= 4; ++dc) {
+        const x = 150 + 21 * dc, y = 90 + 21 * dr;
+        let match = true;
+        for (let i = 0; i < 21 && match; ++i)
+          for (let j = 0; j < 21 && match; ++j) {
+            const c = sprite(i, j);
+            if (c > 0 && screen[(y + j) * 320 + x + i] !== c) match = false;
+          }
+        if (match) return { dc, dr, facing: Number(facing) };
+      }
+  return null;
+}
+
+function firstDifference(a, b) {
+  let count = 0, first = -1;
+  for (let i = 0; i < 64000; ++i)
+    if (a[i] !== b[i]) {
+      if (first < 0) first = i;
+      ++count;
+    }
+  return count ? `${count} pixels differ, the first at (${first % 320}, ${Math.floor(first / 320)})` : '';
+}
+
+// A fresh page, its console watched: every error it prints is kept.
+async function open(hash, { init } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure()?.errorText}`));
+  if (init) await page.addInitScript(init);
+  await page.goto(site + hash);
+  return { page, errors, close: () => context.close() };
+}
+
+const frame = (page) => page.evaluate(() => window.zeltrona.frame());
+const waitFrame = (page, n, timeout = 30000) =>
+  page.waitForFunction((n) => window.zeltrona.frame() >= n, n, { timeout, polling: 20 });
+const waitTitle = (page) => page.waitForFunction(() => window.zeltrona.titleAt !== null, null, { timeout: 10000 });
+const machineScreen = async (page) => Uint8Array.from(await page.evaluate(() => window.zeltrona.screen()));
+
+// The picture on the page's canvas, as palette indices: each of the 320x200
+// pixels is read at the middle of its block and must be a colour of the
+// palette; the result is, per pixel, every index of that colour.
+async function canvasIndices(page) {
+  const { rgb, palette } = await page.evaluate(() => {
+    const view = document.getElementById('screen');
+    const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    const rgb = new Array(64000);
+    for (let y = 0; y < 200; ++y)
+      for (let x = 0; x < 320; ++x) {
+        const sx = Math.floor((x + 0.5) * view.width / 320), sy = Math.floor((y + 0.5) * view.height / 200);
+        const at = (sy * view.width + sx) * 4;
+        rgb[y * 320 + x] = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+      }
+    return { rgb, palette: window.zeltrona.palette() };
+  });
+  const byColour = new Map();
+  const eight = (v) => Math.floor((v * 255 + 31) / 63);
+  for (let i = 0; i < 256; ++i) {
+    const c = (eight(palette[i * 3]) << 16) | (eight(palette[i * 3 + 1]) << 8) | eight(palette[i * 3 + 2]);
+    if (!byColour.has(c)) byColour.set(c, new Set());
+    byColour.get(c).add(i);
+  }
+  return rgb.map((c) => byColour.get(c) || new Set());
+}
+
+before(async () => {
+  headless = headlessScreens();
+  ({ server, url: site } = await startSite());
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test('#autostart shows the title picture of the headless run, with no console error', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  const canvas = await canvasIndices(page);
+  let wrong = 0, first = -1;
+  for (let i = 0; i < 64000; ++i)
+    if (!canvas[i].has(headless.title[i])) {
+      if (first < 0) first = i;
+      ++wrong;
+    }
+  assert.equal(wrong, 0, `${wrong} canvas pixels are not the headless title's colours, the first at (${first % 320}, ${Math.floor(first / 320)})`);
+  assert.equal(firstDifference(Uint8Array.from(await page.evaluate(() => window.zeltrona.captured(0))), headless.title), '');
+  assert.equal(await frame(page), 0, 'the title waits for a key');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the winning replay plays in real time and its screens are the headless run\'s', async () => {
+  const { page, errors, close } = await open('#autostart&replay=win', {
+    init: `window.addEventListener('DOMContentLoaded', () => window.zeltrona.captureAt(${JSON.stringify(replayFrames)}));`,
+  });
+  await page.waitForFunction(() => window.zeltrona.ended !== null, null, { timeout: 90000, polling: 200 });
+  assert.equal(await page.evaluate(() => window.zeltrona.ended), 0);
+  for (const f of replayFrames) {
+    const screen = await page.evaluate((f) => window.zeltrona.captured(f), f);
+    assert.ok(screen, `frame ${f} was captured`);
+    assert.equal(firstDifference(Uint8Array.from(screen), headless[f]), '', `frame ${f}`);
+  }
+  assert.equal(firstDifference(await machineScreen(page), headless.end), '', 'the closing screen');
+  assert.match(await page.textContent('#message'), /The game has ended/);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a held arrow walks the player with the game\'s own key repeat; the page never scrolls', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  const start = findPlayer(await machineScreen(page));
+  assert.ok(start, 'the player is in the window');
+  await page.keyboard.down('ArrowRight');  // one key-down: any further steps are the game's repeats
+  await page.waitForTimeout(1500);
+  await page.keyboard.up('ArrowRight');
+  await page.waitForTimeout(100);
+  const moved = findPlayer(await machineScreen(page));
+  assert.ok(moved, 'the player is still in the window');
+  assert.equal(moved.facing, 2, 'faces right');
+  assert.ok(moved.dc >= start.dc + 2, `walked right from column ${start.dc} to ${moved.dc}`);
+  assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a gamepad\'s d-pad walks the player', async () => {
+  // A pad whose buttons the test presses: the page reads pads only by polling.
+  const { page, errors, close } = await open('#autostart', {
+    init: `{
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+      navigator.getGamepads = () => [pad];
+      window.testPad = pad;
+    }`,
+  });
+  await waitTitle(page);
+  const press = (b, down) => page.evaluate(([b, down]) => { window.testPad.buttons[b].pressed = down; }, [b, down]);
+  await press(9, true);  // Start leaves the title
+  await waitFrame(page, 5);
+  await press(9, false);
+  const start = findPlayer(await machineScreen(page));
+  await press(15, true);
+  await page.waitForTimeout(1500);
+  await press(15, false);
+  await page.waitForTimeout(100);
+  const moved = findPlayer(await machineScreen(page));
+  assert.ok(start && moved && moved.dc >= start.dc + 2, `walked right from ${JSON.stringify(start)} to ${JSON.stringify(moved)}`);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the gate takes its key for itself, and after it the sound runs and is not silent', async () => {
+  const { page, errors, close } = await open('');
+  await waitTitle(page);
+  assert.ok(await page.isVisible('#gate'));
+  assert.equal((await page.evaluate(() => window.zeltrona.audio())).state, 'none', 'no sound before a gesture');
+  await page.keyboard.press('x');
+  await page.waitForFunction(() => window.zeltrona.audio().started);
+  assert.ok(!(await page.isVisible('#gate')));
+  // The title tune plays until a key: had the gate passed its key on, the game would be running.
+  let peak = 0;
+  for (let i = 0; i < 20; ++i) {
+    const a = await page.evaluate(() => window.zeltrona.audio());
+    assert.equal(a.state, 'running');
+    peak = Math.max(peak, a.peak);
+    await page.waitForTimeout(50);
+  }
+  assert.equal(await frame(page), 0, 'the title is still waiting for its key');
+  assert.ok(peak > 0.01, `the tune is heard (peak ${peak})`);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 1);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a hidden page holds the game and its sound, and goes on where it stopped', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.mouse.click(500, 300);  // a gesture: sound
+  await page.keyboard.press('Space');
+  await waitFrame(page, 10);
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(100);
+  const held = await frame(page);
+  await page.waitForTimeout(700);
+  assert.ok((await frame(page)) <= held + 1, 'no frames while hidden');
+  assert.notEqual((await page.evaluate(() => window.zeltrona.audio())).state, 'running');
+  await setHidden(false);
+  await waitFrame(page, held + 20);
+  assert.equal((await page.evaluate(() => window.zeltrona.audio())).state, 'running');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('fullscreen from the button and from Alt+Enter, the focus staying on the game', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  assert.equal(await frame(page), 0, 'Alt+Enter is not a key for the game');
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a fatal error is shown on the page, waits for a key, and the page says the game ended', async () => {
+  // The packed data with the title tune blanked: reading it runs past its end.
+  const { page: probe, close: closeProbe } = await open('#autostart');
+  const files = await probe.evaluate(async () => (await (await fetch('zeltrona.js')).text()).match(/"files":\[[^\]]*\]/)[0]);
+  const data = Buffer.from(await probe.evaluate(async () => Array.from(new Uint8Array(await (await fetch('zeltrona.data')).arrayBuffer()))));
+  await closeProbe();
+  const tune = JSON.parse(`{${files}}`).files.find((f) => f.filename === '/game/1.sng');
+  data.fill(0x20, tune.start, tune.end);
+
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await context.newPage();
+  await page.route('**/zeltrona.data', (route) => route.fulfill({ body: data, contentType: 'application/octet-stream' }));
+  await page.goto(site + '#autostart');
+  await page.waitForSelector('#message', { state: 'visible' });
+  const text = await page.textContent('#message');
+  assert.match(text, /Input past end of file/);
+  assert.match(text, /Hit any key to return to system/);
+  const screen = await machineScreen(page);
+  assert.notEqual(firstDifference(screen, headless.title), '', 'the message is on the screen too');
+  assert.equal(await page.evaluate(() => window.zeltrona.ended), null, 'waits for a key');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.zeltrona.ended !== null);
+  assert.equal(await page.evaluate(() => window.zeltrona.ended), 1);
+  assert.match(await page.textContent('#message'), /The game has ended/);
+  await context.close();
+});
