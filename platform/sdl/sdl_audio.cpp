@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 
 #include "platform/sdl/sdl_rooms.h"
 
@@ -28,6 +30,22 @@ void audio_callback(void*, Uint8* stream, int len) {
     }
 }
 
+// ALSA writes lines of its own to stderr when no device opens (eight with
+// no sound card at all), beside the one line the game says. Its handler is
+// set in the copy SDL loaded, so no library of its own to link.
+void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "alsa") != 0) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_says_nothing);
+    dlclose(alsa);  // SDL's own reference keeps it loaded
+}
+
 }  // namespace
 
 void open_audio() {
@@ -36,6 +54,7 @@ void open_audio() {
         std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
         return;
     }
+    quiet_alsa();
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
     want.format = AUDIO_S16SYS;
