@@ -6,12 +6,14 @@
 #include <vector>
 
 struct HeadlessOptions {
+    std::string dataDir;  // the game's files; "" for the current folder
     std::string keys;
     std::string trace;
     std::string tones;
     std::string screens;
     std::vector<long> screenAt;
     long frames = 1000;
+    bool catchSignals = false;  // SIGINT, SIGTERM, SIGHUP end the run cleanly
 };
 
 // Runs the game; returns the exit status. Throws nothing.

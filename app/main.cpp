@@ -1,10 +1,16 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/run_files.h"
+#include "core/check/level_check.h"
 #include "core/run/game.h"
 #include "core/run/session.h"
 #include "platform/machine.h"
@@ -12,26 +18,37 @@
 #if ZD_HAVE_WINDOW
 #include "platform/sdl/sdl_host.h"
 #endif
-#include <iostream>
 
-#include "core/check/level_check.h"
-
-#if ZD_HAVE_WINDOW
 namespace {
 
-int run_window(const Options& o) {
+// What went to standard output must have arrived: a full disk or a closed
+// pipe is a failure like any other output's. errno is cleared before the
+// writing, so the first failed write's reason is still there.
+int finish_stdout(int status) {
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
+    std::fprintf(stderr, "zeltrona: cannot write the standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return kStatusWriteFailed;
+}
+
+#if ZD_HAVE_WINDOW
+int run_window(const Options& o, const std::string& dataDir) {
     KeyScript script;
     SessionOptions session;
     if (!o.replay.empty()) {
         if (!load_key_script_or_say(o.replay, script)) return 2;
         session.replay = &script;
     }
+    RunFiles files;
+    files.dataDir = dataDir;
+    files.keyOption = "--replay";
+    files.keyScript = o.replay;
+    if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
+    files.catchSignals = true;
+    if (const int status = refuse_clashes(files)) return status;
+    if (const int status = open_run_outputs(files)) return status;
     if (!o.record.empty()) {
-        session.record = std::fopen(o.record.c_str(), "w");
-        if (!session.record) {
-            std::fprintf(stderr, "zeltrona: cannot write %s\n", o.record.c_str());
-            return 2;
-        }
+        session.record = files.outputs[0].out.file;
         std::fputs("# keys of a game, one line per key: FRAME KEY\n", session.record);
     }
     WindowOptions w;
@@ -42,6 +59,7 @@ int run_window(const Options& o) {
     w.squarePixels = o.squarePixels;
     w.pauseUnfocused = o.pauseUnfocused;
     w.ignoreKeyboard = !o.replay.empty();
+    gameFolder = dataDir;
     int status = 1;
     try {
         use_sdl_host(w);
@@ -49,41 +67,54 @@ int run_window(const Options& o) {
         status = run_program(sdl_host_report_fatal);
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
+    } catch (const ProgramExit& exit) {  // a signal before the game began
+        status = exit.status;
     }
     end_session();
-    if (session.record) std::fclose(session.record);
     sdl_host_shutdown();
-    return status;
+    return close_run_outputs(files, status);
 }
+#endif
 
 }  // namespace
-#endif
 
 int main(int argc, char** argv) {
     const Options o = parse_options(argc, argv);
     if (!o.error.empty()) {
-        std::fprintf(stderr, "zeltrona: %s\n(zeltrona --help lists the options)\n", o.error.c_str());
+        std::fprintf(stderr, "zeltrona: %s\n(zeltrona --help lists the options)\n", shown(o.error, 300).c_str());
         return 2;
     }
+    errno = 0;
     if (o.help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return finish_stdout(0);
     }
     if (o.version) {
         std::printf("zeltrona %s\n", ZD_VERSION);
-        return 0;
+        return finish_stdout(0);
     }
-    const std::string dataDir = o.dataDir.empty() && !o.check ? default_data_dir() : o.dataDir;
-    if (!dataDir.empty() && ::chdir(dataDir.c_str()) != 0) {
-        std::fprintf(stderr, "zeltrona: cannot enter the data folder %s\n", dataDir.c_str());
+    // Every other path stays the user's, taken from the folder the command
+    // started in: the game reads its own files from dataDir by name.
+    if (o.check) {
+        const std::string dir = !o.dataDir.empty() ? o.dataDir : !o.checkDir.empty() ? o.checkDir : ".";
+        return finish_stdout(check_level(dir, std::cout));
+    }
+    const std::string dataDir = o.dataDir.empty() ? default_data_dir() : o.dataDir;
+    struct stat info {};
+    const int folderError = dataDir.empty() ? 0 : ::stat(dataDir.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (folderError) {
+        std::fprintf(stderr, "zeltrona: cannot read the data folder %s: %s\n", shown(dataDir, kShownPath).c_str(),
+                     std::strerror(folderError));
         return 2;
     }
-    if (o.check) {
-        return check_level(o.checkDir.empty() ? "." : o.checkDir, std::cout);
+    if (o.headless) {
+        HeadlessOptions run = o.run;
+        run.dataDir = dataDir;
+        run.catchSignals = true;
+        return run_headless(run);
     }
-    if (o.headless) return run_headless(o.run);
 #if ZD_HAVE_WINDOW
-    return run_window(o);
+    return run_window(o, dataDir);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

@@ -1,8 +1,7 @@
 #include "app/options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 const ModeDoc kModeDocs[] = {
     {OptionMode::Any, nullptr},
@@ -23,7 +22,8 @@ const OptionDoc kOptionDocs[] = {
     {"--fps", OptionValue::Required, "N", OptionMode::Window, "frames per second, 1 to 1000 (default 70)",
      "Every speed of the game is counted in frames: 70 is the pace it was made for."},
     {"--scale", OptionValue::Required, "N", OptionMode::Window, "open the window N times the 320x240 picture",
-     "N is 1 to 16; without it the window is the largest multiple that fits the screen."},
+     "N is 1 to 16; without it, or when N is too large for the screen, the window is the "
+     "largest multiple that fits."},
     {"--fullscreen", OptionValue::None, nullptr, OptionMode::Window, "start in fullscreen (Alt+Enter toggles)",
      nullptr},
     {"--square-pixels", OptionValue::None, nullptr, OptionMode::Window,
@@ -42,7 +42,8 @@ const OptionDoc kOptionDocs[] = {
     {"--keys", OptionValue::Required, "FILE", OptionMode::Headless, "key script to play",
      "One key a line, FRAME KEY: KEY is left, right, up, down, esc, space, enter or one "
      "printable character; lines starting with # are comments, except \"#after-notes N\" "
-     "before a title key, which holds it back until N notes of the tune have played."},
+     "before a title key, which holds it back until N notes of the tune have played (N is "
+     "at most 10000). A script is at most 4 MiB, a line at most 1024 characters."},
     {"--frames", OptionValue::Required, "N", OptionMode::Headless, "stop after N frames (default 1000)", nullptr},
     {"--trace", OptionValue::Required, "FILE", OptionMode::Headless,
      "write the state after every frame (JSON Lines)", nullptr},
@@ -55,7 +56,7 @@ const OptionDoc kOptionDocs[] = {
      "write a screen after each frame of LIST (0,100,...)", "Frame 0 is the title."},
 
     {"--check", OptionValue::Optional, "DIR", OptionMode::Check,
-     "check the level in DIR (default the data folder) and exit",
+     "check the level in --data DIR, else in DIR, else here, and exit",
      "It reports what would make the level misbehave; the status is 0 when nothing would."},
 };
 const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
@@ -63,7 +64,9 @@ const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
 const ExitStatusDoc kExitStatusDocs[] = {
     {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
     {"1", "a fatal game error: a game file is missing or malformed"},
-    {"2", "a bad command line or key script"},
+    {"2", "a bad command line or key script, or an output that is an input or another output"},
+    {"3", "an output could not be written; the message names it and says why"},
+    {"128+N", "ended by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), every output whole"},
 };
 const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[0];
 
@@ -90,7 +93,9 @@ std::string usage_text() {
     std::string text =
         "usage: zeltrona [options]\n"
         "Plays the game on the files of --data DIR, else of the current folder when\n"
-        "it holds a level, else of the installed game.\n";
+        "it holds a level, else of the installed game. Paths are taken from the folder\n"
+        "the command starts in; an output file is replaced only when the run ends,\n"
+        "by a whole new one.\n";
     for (const ModeDoc& mode : kModeDocs) {
         if (mode.title) text += mode.title + std::string("\n");
         for (const OptionDoc& doc : kOptionDocs)
@@ -108,12 +113,15 @@ const char* const kUsage = usage.c_str();
 
 namespace {
 
-bool parse_number(const char* text, long low, long high, long& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (*end || errno || v < low || v > high) return false;
+// Digits only, the same in every option: no sign, blank or prefix.
+bool parse_number(const std::string& text, long low, long high, long& out) {
+    if (text.empty() || text.size() > 10) return false;
+    long v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
     out = v;
     return true;
 }
@@ -122,7 +130,7 @@ bool parse_number(const char* text, long low, long high, long& out) {
 
 Options parse_options(int argc, char** argv) {
     Options o;
-    const OptionDoc* headlessOnly = nullptr;  // the first such option given
+    std::vector<const OptionDoc*> given;
     for (int i = 1; i < argc && o.error.empty(); ++i) {
         const std::string a = argv[i];
         const OptionDoc* doc = find_option_doc(a);
@@ -130,7 +138,12 @@ Options parse_options(int argc, char** argv) {
             o.error = "unknown option " + a;
             break;
         }
-        if (doc->mode == OptionMode::Headless && a != "--headless" && !headlessOnly) headlessOnly = doc;
+        // A second one would silently undo the first.
+        if (std::find(given.begin(), given.end(), doc) != given.end()) {
+            o.error = a + " is given twice";
+            break;
+        }
+        given.push_back(doc);
         const char* v = nullptr;
         if (doc->value == OptionValue::Required) {
             if (i + 1 >= argc) {
@@ -140,6 +153,10 @@ Options parse_options(int argc, char** argv) {
             v = argv[++i];
         } else if (doc->value == OptionValue::Optional && i + 1 < argc && argv[i + 1][0] != '-') {
             v = argv[++i];
+        }
+        if (v && !*v) {
+            o.error = a + " needs a value that is not empty";
+            break;
         }
         auto number = [&](long low, long high, long& out) {
             if (!parse_number(v, low, high, out))
@@ -154,13 +171,13 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--tones") o.run.tones = v;
         else if (a == "--screens") o.run.screens = v;
         else if (a == "--screen-at") {
-            std::string list = v;
-            std::size_t start = 0;
-            while (o.error.empty()) {
+            const std::string list = v;
+            for (std::size_t start = 0; o.error.empty();) {
                 const std::size_t comma = list.find(',', start);
                 const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long frame = 0;
-                if (!parse_number(item.c_str(), 0, 1000000000, frame)) o.error = "--screen-at: \"" + item + "\" is not a frame number";
+                if (!parse_number(item, 0, 1000000000, frame))
+                    o.error = "--screen-at takes frame numbers from 0 to 1000000000, joined by commas";
                 else o.run.screenAt.push_back(frame);
                 if (comma == std::string::npos) break;
                 start = comma + 1;
@@ -181,7 +198,19 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
     }
-    if (o.error.empty() && headlessOnly && !o.headless) o.error = std::string(headlessOnly->name) + " goes with --headless";
+    if (!o.error.empty()) return o;
+    // An option the chosen run would ignore is refused, and says why.
+    for (const OptionDoc* doc : given) {
+        const std::string name = doc->name;
+        if (o.check && (doc->mode == OptionMode::Window || doc->mode == OptionMode::Headless))
+            o.error = name + " does nothing with --check";
+        else if (!o.check && o.headless && doc->mode == OptionMode::Window)
+            o.error = name + " goes with the window, not --headless";
+        else if (!o.check && !o.headless && doc->mode == OptionMode::Headless)
+            o.error = name + " goes with --headless";
+        if (!o.error.empty()) return o;
+    }
+    if (o.check && !o.checkDir.empty() && !o.dataDir.empty()) o.error = "--check takes its folder from --check DIR or --data DIR, not both";
     if (o.error.empty() && !o.run.screenAt.empty() && o.run.screens.empty()) o.error = "--screen-at needs --screens DIR";
     if (o.error.empty() && !o.replay.empty() && !o.record.empty()) o.error = "--replay and --record cannot be used together";
     return o;

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/host.h"
 
@@ -206,8 +208,28 @@ static TextFile& file_slot(int16 number) {
     return machine.files[number];
 }
 
-// Opens for reading with the message a level designer needs for each failure.
-static std::FILE* open_for_reading(const char* name) {
+std::string gameFolder;
+
+// The game names its files as the current folder's; they are read from
+// gameFolder, which keeps the user's own current folder for everything else.
+static std::string game_file_path(const char* name) {
+    if (gameFolder.empty() || name[0] == '/') return name;
+    std::string path = gameFolder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path == "/" ? path + name : path + "/" + name;
+}
+
+static const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+// Opens for reading with the message a level designer needs for each
+// failure. Only a regular file is read: a pipe or a device may never end.
+static std::FILE* open_for_reading(const char* gameName) {
+    const std::string path = game_file_path(gameName);
+    const char* name = path.c_str();
     struct stat info {};
     if (::stat(name, &info) != 0) {
         if (errno == ENOTDIR) fatal("Path not found", name);
@@ -222,9 +244,21 @@ static std::FILE* open_for_reading(const char* name) {
         }
         fatal("File not found", name);
     }
-    if (S_ISDIR(info.st_mode)) fatal("Path/File access error", std::string(name) + " is a folder");
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) fatal(errno == EACCES ? "Permission denied" : "File not found", name);
+    if (S_ISDIR(info.st_mode)) fatal("Path/File access error", path + " is a folder");
+    if (!S_ISREG(info.st_mode)) fatal("Bad file name", path + " is " + kind_of(info.st_mode) + ", not a file");
+    // Not waiting for a writer, in case a pipe took the file's place since.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fatal(errno == EACCES ? "Permission denied" : "File not found", name);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fatal("Bad file name", path + " is not a file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        fatal("File not found", name);
+    }
     return f;
 }
 

@@ -56,6 +56,10 @@ struct Machine {
 
 extern Machine machine;
 
+// The folder the game's files are read from, as the user named it ("" is
+// the current folder): the game opens "1.pln", the machine reads it there.
+extern std::string gameFolder;
+
 // Host side of the keyboard: false when the buffer is full and the key is lost.
 bool push_key(Key key);
 int keys_waiting();

@@ -15,12 +15,20 @@ struct ScriptKey {
     int afterNotes = 0;
 };
 
+// Bounds that keep a few bytes of script from making hours of work: a
+// whole script, one line, and the notes a title key may wait (about 35
+// minutes of the tune, 123 tones a note).
+constexpr std::size_t kKeyScriptMaxBytes = 4u << 20;
+constexpr std::size_t kKeyScriptMaxLine = 1024;
+constexpr int kAfterNotesMax = 10000;
+
 struct KeyScript {
     std::vector<ScriptKey> keys;
     std::string error;  // empty when the script is good
 };
 
 KeyScript parse_key_script(const std::string& text);
+// Reads at most kKeyScriptMaxBytes; a folder, or a longer file, is refused.
 KeyScript load_key_script(const char* path);
 // Loads `path` into `script`; false, with the reason on stderr, when it is bad.
 bool load_key_script_or_say(const std::string& path, KeyScript& script);

@@ -1,12 +1,16 @@
 #include "core/run/session.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "core/run/run_files.h"
 #include "core/run/trace.h"
 #include "core/state/game_state.h"
 #include "platform/machine.h"
+#include "platform/stop_signal.h"
 
 SessionState sessionState;
+WriteFailure sessionWriteFailure;
 
 namespace {
 
@@ -31,11 +35,27 @@ void feed_frame_keys(long frame) {
     while (s.nextKey < keys.size() && keys[s.nextKey].frame <= frame) push_key(keys[s.nextKey++].key);
 }
 
+// A full disk, a lost pipe: the run ends here, its outputs whole so far.
+[[noreturn]] void write_failed(const std::FILE* file, const std::string& path, int error) {
+    sessionWriteFailure = WriteFailure{file, path, error ? error : EIO};
+    throw ProgramExit{kStatusWriteFailed};
+}
+
+void check_written(std::FILE* file) {
+    if (std::ferror(file)) write_failed(file, "", errno);
+}
+
 void trace_now(const char* end) {
     if (!current->trace) return;
     const std::string line = trace_object(sessionState.frame, end);
     std::fputs(line.c_str(), current->trace);
     std::fputc('\n', current->trace);
+    check_written(current->trace);
+}
+
+void write_screen(const std::string& path) {
+    int error = 0;
+    if (!write_screen_pgm(path, error)) write_failed(nullptr, path, error);
 }
 
 void screen_if_wanted(long frame) {
@@ -43,7 +63,7 @@ void screen_if_wanted(long frame) {
     if (current->screens.empty() || std::find(at.begin(), at.end(), frame) == at.end()) return;
     char name[32];
     std::snprintf(name, sizeof name, "/%06ld.pgm", frame);
-    write_screen_pgm(current->screens + name);
+    write_screen(current->screens + name);
 }
 
 void on_level_loaded() { trace_now(nullptr); }
@@ -59,6 +79,7 @@ void on_title_shown() {
 }
 
 void on_key_read() {
+    stop_if_signalled();
     if (!sessionState.onTitle) return;
     if (current->replay) feed_title_keys(sessionState.titlePolls);
     ++sessionState.titlePolls;
@@ -67,6 +88,7 @@ void on_key_read() {
 void on_frame_begin() {
     SessionState& s = sessionState;
     s.onTitle = false;
+    stop_if_signalled();
     if (current->frameLimit >= 0 && s.frame >= current->frameLimit) throw ProgramExit{0};
     ++s.frame;
     feed_frame_keys(s.frame);
@@ -79,11 +101,13 @@ void on_frame_end() {
 
 void on_program_ending() {
     trace_now(closingText ? closingText : "");
-    if (!current->screens.empty()) write_screen_pgm(current->screens + "/end.pgm");
+    if (!current->screens.empty()) write_screen(current->screens + "/end.pgm");
 }
 
 void on_tone(int16 frequency, int ticks) {
+    stop_if_signalled();
     std::fprintf(current->tones, "%ld %d %d\n", sessionState.frame, frequency, ticks);
+    check_written(current->tones);
 }
 
 void on_key_offered(Key key) {
@@ -94,6 +118,7 @@ void on_key_offered(Key key) {
     // tune lasts as long and draws the same numbers.
     if (s.frame == 0 && s.titlePolls > 0) std::fprintf(current->record, "#after-notes %d\n", s.titlePolls);
     std::fprintf(current->record, "%ld %s\n", s.frame, name.c_str());
+    check_written(current->record);
 }
 
 }  // namespace
@@ -101,6 +126,7 @@ void on_key_offered(Key key) {
 void begin_session(const SessionOptions& options) {
     current = &options;
     sessionState = {};
+    sessionWriteFailure = {};
     observers = Observers{};
     observers.level_loaded = on_level_loaded;
     observers.title_shown = on_title_shown;
@@ -117,10 +143,9 @@ void end_session() {
     current = nullptr;
 }
 
-bool write_screen_pgm(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fputs("P5\n320 200\n255\n", f);
-    const bool ok = std::fwrite(machine.screen, 1, sizeof machine.screen, f) == sizeof machine.screen;
-    return std::fclose(f) == 0 && ok;
+bool write_screen_pgm(const std::string& path, int& error) {
+    static const char header[] = "P5\n320 200\n255\n";
+    std::string pgm(header, sizeof header - 1);
+    pgm.append(reinterpret_cast<const char*>(machine.screen), sizeof machine.screen);
+    return write_whole_file(path, pgm.data(), pgm.size(), error);
 }

@@ -2,7 +2,8 @@
 // headless run and the solver. It feeds a key script's keys at their frames,
 // records the keys played, and writes the trace, the tone log and screens.
 // It watches the run through the platform's observers, set once before the
-// run starts.
+// run starts; a stop signal or a failed write ends the run at the next
+// of them, with every output whole.
 #pragma once
 
 #include <cstdio>
@@ -34,11 +35,22 @@ struct SessionState {
 
 extern SessionState sessionState;
 
+// The status of a run ended because an output could not be written.
+constexpr int kStatusWriteFailed = 3;
+// The write that ended it: one of the options' files, or a screen's path.
+struct WriteFailure {
+    const std::FILE* file = nullptr;
+    std::string path;
+    int error = 0;  // errno
+};
+extern WriteFailure sessionWriteFailure;
+
 // Sets the observers for a run with these options; `options` must outlive
 // the run. Call after the host is chosen and before the run starts.
 void begin_session(const SessionOptions& options);
 // Clears the observers.
 void end_session();
 
-// Writes the machine's screen as a binary PGM of palette indices.
-bool write_screen_pgm(const std::string& path);
+// Writes the machine's screen as a binary PGM of palette indices, whole or
+// not at all; false, with errno's reason in `error`, when it cannot.
+bool write_screen_pgm(const std::string& path, int& error);

@@ -2,6 +2,7 @@
 // SDL2, joined into the platform's host table. The rooms do the work.
 #include "platform/sdl/sdl_host.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/sdl/sdl_rooms.h"
+#include "platform/stop_signal.h"
 
 namespace sdlhost {
 
@@ -126,8 +128,13 @@ void wait_terminal_key() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char c;
-    [[maybe_unused]] const auto got = ::read(STDIN_FILENO, &c, 1);
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (!stop_signal() && ::poll(&in, 1, 100) == 0) {
+    }
+    if (!stop_signal()) {
+        char c;
+        [[maybe_unused]] const auto got = ::read(STDIN_FILENO, &c, 1);
+    }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
@@ -152,6 +159,7 @@ void use_sdl_host(const WindowOptions& options) {
     if (!named && !(x11 && *x11) && !(wayland && *wayland))
         fatal("No display for the window", "neither DISPLAY nor WAYLAND_DISPLAY is set");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's own end a run cleanly
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the frame loop paces itself
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         const std::string why = SDL_GetError();
@@ -203,7 +211,7 @@ void sdl_host_report_fatal(const FatalError& error) {
         pump();  // keys already on their way do not count
         w.input.keyWentDown = false;
         present(true);
-        while (!w.input.keyWentDown && !w.quit) {
+        while (!w.input.keyWentDown && !w.quit && !stop_signal()) {
             wait_event_until(seconds() + 0.05);
             pump();
             present();

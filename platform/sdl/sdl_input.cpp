@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/sdl/sdl_rooms.h"
+#include "platform/stop_signal.h"
 
 namespace sdlhost {
 
@@ -261,6 +262,10 @@ void pump() {
     w.input.typematic.repeat_until(seconds(), offer);
     w.lastPump = seconds();
     if (w.quit && !w.inFatalWait) window_closed();
+    if (stop_signal() && !w.inFatalWait) {  // SIGINT, SIGTERM, SIGHUP: not a game's end
+        silence_now();
+        stop_if_signalled();
+    }
 }
 
 void wait_event_until(double t) {

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/sdl/sdl_rooms.h"
@@ -223,13 +224,17 @@ void toggle_fullscreen() {
 namespace {
 
 int initial_scale() {
-    if (w.options.scale > 0) return w.options.scale;
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int pictureH = w.options.squarePixels ? 200 : 240;
     const int byWidth = (usable.w - 16) / 320;
     const int byHeight = (usable.h - 48) / pictureH;  // room for the title bar
-    return std::max(1, std::min(byWidth, byHeight));
+    const int fits = std::max(1, std::min(byWidth, byHeight));
+    if (w.options.scale <= 0) return fits;
+    if (w.options.scale > fits)
+        std::fprintf(stderr, "zeltrona: --scale %d does not fit the screen; the window is %d times the picture\n",
+                     w.options.scale, fits);
+    return std::min(w.options.scale, fits);
 }
 
 }  // namespace

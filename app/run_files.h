@@ -1,0 +1,40 @@
+// The files one run of the command line reads and writes, checked
+// together before anything is written: an output is never an input (the
+// key script, a game file) nor another output, by any name or link.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/run/run_files.h"
+
+struct RunOutput {
+    const char* option;  // "--trace"
+    std::string path;
+    OutputFile out;
+};
+
+struct RunFiles {
+    std::string dataDir;    // "" for the current folder
+    const char* keyOption = nullptr;  // "--keys", "--replay"
+    std::string keyScript;  // "" for none
+    std::vector<RunOutput> outputs;  // the options' files that are given
+    std::string screens;    // --screens DIR, "" for none
+    std::vector<long> screenAt;
+    bool catchSignals = false;  // the program's own run, not a test's
+};
+
+// Status 2, said on stderr, when an output is an input or another output.
+int refuse_clashes(const RunFiles& files);
+// Opens every output and makes the screens folder. Returns 0, or the
+// status of a failure it has reported (3), or of a stop signal; then
+// nothing is left behind.
+int open_run_outputs(RunFiles& files);
+// After the run: every output renamed into place, or the one that could
+// not be written reported. Returns the run's status, 3 for a failure.
+int close_run_outputs(RunFiles& files, int status);
+// Removes every temporary file: nothing is replaced.
+void abandon_run_outputs(RunFiles& files);
+
+// "zeltrona: cannot write PATH: REASON" on stderr.
+void say_cannot_write(const std::string& path, int error);
