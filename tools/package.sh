@@ -3,6 +3,7 @@
 # folder: a Release build installed into /usr in a staging folder, with the
 # dependencies dpkg-shlibdeps finds in the program, then checked by lintian.
 #   bash tools/package.sh [BUILD_DIR]     (default build-package)
+# ZD_JOBS sets the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -38,22 +39,18 @@ mkdir -p "$doc"
 printf 'zeltrona (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
   "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 {
-  echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
-  echo "Upstream-Name: zeltrona"
-  echo "Source: $homepage"
+  echo "zeltrona drubis -part xiro-, written by the zeltrona developers ($homepage)."
   echo
-  echo "Files: *"
-  echo "Copyright: 2026 the zeltrona developers"
-  echo "License: MIT"
-  sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /'
+  echo "Copyright (c) 2026 the zeltrona developers, under the MIT licence:"
+  echo
+  sed -n '/^Permission/,$p' LICENSE
 } >"$doc/copyright"
 
 # The runtime libraries the program really links, as Debian names them.
-mkdir -p "$work/debian"
+mkdir -p "$root/DEBIAN"
 printf 'Source: zeltrona\n\nPackage: zeltrona\nArchitecture: any\n' >"$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O debian/zeltrona/usr/games/zeltrona | sed -n 's/^shlibs:Depends=//p')
 
-mkdir -p "$root/DEBIAN"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 cat >"$root/DEBIAN/control" <<CONTROL
 Package: zeltrona
