@@ -266,8 +266,8 @@ var Module = (function () {
     const want = target - (audio.written - read);
     if (want <= 0) return;
     const block = audio.written === 0 ? new Float32Array(want) : render(Math.min(want, 8192));
+    audio.written += block.length;  // before the transfer empties it
     audio.node.port.postMessage(block, [block.buffer]);
-    audio.written += block.length;
   }
 
   async function startAudio() {
