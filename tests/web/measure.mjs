@@ -1,7 +1,8 @@
 // The page's budgets, measured in the system's headless Chromium:
 //   what the page transfers (gzip, as the server sends it), the time from
 //   the page starting to load to the first title picture, and the frame
-//   pace over 20 s of the winning replay (with its sound running).
+//   pace over 20 s of play with no key and of the winning replay, their
+//   sound running, with the main thread's busy share beside.
 //   node tests/web/measure.mjs [--loads N] [--seconds S]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -53,32 +54,60 @@ for (let i = 0; i < loads; ++i) {
   await context.close();
 }
 
-const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-const page = await context.newPage();
-await page.goto(url + '#autostart&replay=win');
-await page.mouse.click(500, 300);  // a gesture: the sound runs as well
-await page.waitForFunction(() => window.zeltrona.frame() > 0);
-await page.waitForTimeout((seconds + 1) * 1000);
-const starts = await page.evaluate(() => window.zeltrona.frameStarts());
-const sound = await page.evaluate(() => window.zeltrona.audio());
-const lateWakes = await page.evaluate(() => window.zeltrona.lateWakes());
-await context.close();
+// The main thread's busy share (Chromium's task time) over `ms`.
+async function busy(page, cdp, ms) {
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const t0 = await task(), w0 = performance.now();
+  await page.waitForTimeout(ms);
+  return (await task() - t0) / ((performance.now() - w0) / 1000);
+}
+
+// `seconds` of frames: the winning replay with its sound, or play with no key
+// after the title (no effects sound then).
+async function pace(hash) {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.goto(url + hash);
+  await page.waitForFunction(() => window.zeltrona.titleAt !== null);
+  await page.mouse.click(500, 300);  // a gesture: the sound runs
+  let title = null;
+  if (!hash.includes('replay')) {
+    await page.waitForFunction(() => window.zeltrona.audio().started);
+    title = await busy(page, cdp, 3000);  // the title tune playing
+    await page.keyboard.press('Space');
+  }
+  await page.waitForFunction(() => window.zeltrona.frame() > 0);
+  const play = await busy(page, cdp, (seconds + 1) * 1000);
+  const starts = await page.evaluate(() => window.zeltrona.frameStarts());
+  const sound = await page.evaluate(() => window.zeltrona.audio());
+  const lateWakes = await page.evaluate(() => window.zeltrona.lateWakes());
+  await context.close();
+  const from = starts.filter((t) => t >= starts[0] + 500 && t <= starts[0] + 500 + seconds * 1000);
+  return { lengths: from.slice(1).map((t, i) => t - from[i]), sound, lateWakes, title, play };
+}
+const replay = await pace('#autostart&replay=win');
+const idle = await pace('#autostart');
 await browser.close();
 server.close();
 
-const window20 = starts.filter((t) => t >= starts[0] + 500 && t <= starts[0] + 500 + seconds * 1000);
-const lengths = window20.slice(1).map((t, i) => t - window20[i]);
 const period = 1000 / 70;
-const med = median(lengths);
 const kb = (b) => (b / 1024).toFixed(1) + ' KB';
 
 console.log(`files in ${site}: ${kb(files)}, ${kb(filesGzip)} with gzip -9`);
 console.log(`transferred by one load (gzip from the server, ${requests} requests): ${kb(transferred)}   budget 600 KB`);
 console.log(`first title picture after the page starts loading, ${loads} loads: drawn median ${median(titles).toFixed(0)} ms ` +
             `(max ${Math.max(...titles).toFixed(0)}), painted median ${median(painted).toFixed(0)} ms (max ${Math.max(...painted).toFixed(0)})   budget 1000 ms`);
-console.log(`frame length over ${seconds} s (${lengths.length} frames): median ${med.toFixed(3)} ms, ` +
-            `${((med / period - 1) * 100).toFixed(2)} % from 1/70 s (${period.toFixed(3)} ms)   budget 1 %`);
-console.log(`  1 % / 99 %: ${quantile(lengths, 0.01).toFixed(3)} / ${quantile(lengths, 0.99).toFixed(3)} ms, ` +
-            `mean ${(lengths.reduce((a, b) => a + b, 0) / lengths.length).toFixed(3)} ms, longest ${Math.max(...lengths).toFixed(3)} ms`);
-console.log(`  waits that woke over a tone tick late: ${lateWakes}; sound ${sound.state}, ` +
-            `tones that started late: ${sound.lateTones}, audio blocks short of samples: ${sound.short}`);
+for (const [name, run] of [['play with no key', idle], ['the winning replay', replay]]) {
+  const { lengths } = run;
+  const med = median(lengths);
+  console.log(`frame length over ${seconds} s of ${name} (${lengths.length} frames): median ${med.toFixed(3)} ms, ` +
+              `${((med / period - 1) * 100).toFixed(2)} % from 1/70 s (${period.toFixed(3)} ms)   budget 1 %`);
+  console.log(`  1 % / 99 %: ${quantile(lengths, 0.01).toFixed(3)} / ${quantile(lengths, 0.99).toFixed(3)} ms, ` +
+              `mean ${(lengths.reduce((a, b) => a + b, 0) / lengths.length).toFixed(3)} ms, longest ${Math.max(...lengths).toFixed(3)} ms`);
+  console.log(`  waits that woke over a tone tick late: ${run.lateWakes}; sound ${run.sound.state}, ` +
+              `tones that started late: ${run.sound.lateTones}, audio blocks short of samples: ${run.sound.short}`);
+  console.log(`  the page's main thread busy: ${run.title === null ? '' : `${(run.title * 100).toFixed(1)} % on the title (tune playing), `}` +
+              `${(run.play * 100).toFixed(1)} % in play`);
+}
