@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/run/run_files.h"
 #include "core/run/trace.h"
@@ -45,12 +46,36 @@ void check_written(std::FILE* file) {
     if (std::ferror(file)) write_failed(file, "", errno);
 }
 
+// The trace leaves in large writes: an object is about a kilobyte, and a
+// write call for each would cost more than making it.
+struct TraceOut {
+    char bytes[1 << 18] = {};
+    std::size_t used = 0;
+};
+TraceOut traceOut;
+
+void write_trace_out() {
+    if (traceOut.used > 0) std::fwrite(traceOut.bytes, 1, traceOut.used, current->trace);
+    traceOut.used = 0;
+}
+
+void flush_trace() {
+    write_trace_out();
+    check_written(current->trace);
+}
+
 void trace_now(const char* end) {
     if (!current->trace) return;
-    const std::string line = trace_object(sessionState.frame, end);
-    std::fputs(line.c_str(), current->trace);
-    std::fputc('\n', current->trace);
-    check_written(current->trace);
+    const std::size_t most = kTraceObjectMax + (end ? std::strlen(end) : 0) + 1;
+    if (sizeof traceOut.bytes - traceOut.used < most) flush_trace();
+    if (sizeof traceOut.bytes < most) {  // a closing text longer than the buffer
+        std::fputs((trace_object(sessionState.frame, end) + '\n').c_str(), current->trace);
+        check_written(current->trace);
+        return;
+    }
+    char* p = put_trace_object(traceOut.bytes + traceOut.used, sessionState.frame, end);
+    *p++ = '\n';
+    traceOut.used = static_cast<std::size_t>(p - traceOut.bytes);
 }
 
 void write_screen(const std::string& path) {
@@ -101,6 +126,7 @@ void on_frame_end() {
 
 void on_program_ending() {
     trace_now(closingText ? closingText : "");
+    if (current->trace) flush_trace();
     if (!current->screens.empty()) write_screen(current->screens + "/end.pgm");
 }
 
@@ -127,6 +153,7 @@ void begin_session(const SessionOptions& options) {
     current = &options;
     sessionState = {};
     sessionWriteFailure = {};
+    traceOut.used = 0;
     observers = Observers{};
     observers.level_loaded = on_level_loaded;
     observers.title_shown = on_title_shown;
@@ -139,6 +166,10 @@ void begin_session(const SessionOptions& options) {
 }
 
 void end_session() {
+    // The run stopped (its last frame, a signal, an error): what it traced
+    // goes out, and a failure shows when the file is closed.
+    if (current && current->trace) write_trace_out();
+    traceOut.used = 0;
     observers = Observers{};
     current = nullptr;
 }
