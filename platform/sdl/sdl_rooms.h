@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -22,24 +23,49 @@ namespace sdlhost {
 
 using Clock = std::chrono::steady_clock;
 
+// The picture in blocks of 8x8 pixels, the text cells: a bit for each of
+// the 40 block columns, a word for each of the 25 block rows.
+constexpr int kBlockCols = kScreenW / 8, kBlockRows = kScreenH / 8;
+using Blocks = std::array<std::uint64_t, kBlockRows>;
+
 struct Video {
     SDL_Window* window = nullptr;
+    // Two ways to the screen: the window's own surface, where only the
+    // rectangles that changed are scaled and sent (a back end with a cheap
+    // one, as X11's shared memory), or a renderer and a texture of the picture.
+    bool useSurface = false;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* picture = nullptr;  // 320x200 in the renderer's own format
     SDL_Texture* sharp = nullptr;    // the picture at whole multiples
     int sharpW = 0, sharpH = 0;
     bool smoothing = false;  // the two-step picture: sharp, then the fraction smoothed
-    Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;
+    Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;  // of the colours below
     SDL_PixelFormat* format = nullptr;
     Uint32 colours[256] = {};
+    Uint32 dim[256] = {};  // the same darkened, under the overlay's boxes
+    Uint32 white = 0;
     bool shown = false;
     bool coloursBuilt = false;
     bool textModeSeen = true;
-    std::uint32_t screenSeen = 0, paletteSeen = 0;
-    bool dirty = true;  // exposed, resized, or textures lost
+    std::uint32_t screenSeen = 0, paletteSeen = 0, overlaySeen = 0;
+    bool dirty = true;  // exposed, resized, or textures lost: the whole picture again
     double lastPresent = -1;
     bool ownFullscreen = false;  // fullscreen done by the host itself: no window manager
     SDL_Rect windowed{};         // where the window was before that
+    // Nobody can see the window: nothing is drawn until it shows again.
+    bool hidden = false, minimized = false, obscured = false;
+    bool watchingVisibility = false;  // the X server tells when it is covered
+
+    std::vector<std::uint8_t> seen;  // the screen as last presented
+    std::vector<Uint32> composed;    // the picture with the overlay, in window colours
+    std::vector<std::uint8_t> layer; // the overlay at picture size: 0 none, 1 box, 2 text
+    Blocks layerBlocks{};
+    bool cornerInPicture = false;  // no room beside the picture: the corner is in the layer
+    int outW = 0, outH = 0;        // the drawable at the last whole picture
+    PictureRect placed{};
+    int columnAt[kScreenW + 1] = {};  // where each picture column and row starts in the window
+    int rowAt[kScreenH + 1] = {};
+    SDL_Rect cornerBox{};  // the corner text beside the picture, as last drawn
 };
 
 struct Audio {
