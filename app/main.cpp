@@ -50,6 +50,7 @@ int run_window(const Options& o, const std::string& dataDir) {
     if (!o.record.empty()) {
         session.record = files.outputs[0].out.file;
         std::fputs("# keys of a game, one line per key: FRAME KEY\n", session.record);
+        std::fflush(session.record);
     }
     WindowOptions w;
     w.fps = o.fps;

@@ -1,5 +1,5 @@
-// Broken data files, fed to the real program: each stops it with its own
-// message, status 1 and nothing else done.
+// Broken data files and bad command lines, fed to the real program: each
+// stops it with its own message and status, and nothing else done.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
+#include "core/check/level_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +94,7 @@ struct Result {
     long maxRssKb = 0;
     bool couldNotRun = false;
     bool hung = false;
+    int killedBy = 0;  // the signal that ended it, 0 when it exited
 };
 
 struct RunSpec {
@@ -100,6 +103,56 @@ struct RunSpec {
     bool window = false;    // the windowed game: no trace, tones or screens
     std::vector<std::pair<const char*, const char*>> env;  // a null value unsets
 };
+
+// Starts `args` in `cwd` (when given), its stdout and stderr in files of `out`.
+pid_t launch(std::vector<std::string> args, const std::string& cwd, const std::string& out, const RunSpec& how,
+             const std::string& stdoutPath = "") {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string stdoutFile = stdoutPath.empty() ? out + "/stdout" : stdoutPath;
+        const int o = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open((out + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        for (const auto& [name, value] : how.env) {
+            if (value) ::setenv(name, value, 1);
+            else ::unsetenv(name);
+        }
+        if (how.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child; sends it `signal` once `ready` says the run is under way.
+void await_child(pid_t pid, Result& r, const std::function<bool()>& ready = {}, int signal = 0) {
+    int status = 0;
+    rusage usage{};
+    // A guard, not a measure: a run that hangs is stopped and fails.
+    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
+        if (waited == 120 * 100) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            r.hung = true;
+            break;
+        }
+        if (signal && ready && ready()) {
+            ::kill(pid, signal);
+            signal = 0;
+        }
+        ::usleep(10000);
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.maxRssKb = usage.ru_maxrss;
+}
 
 // Runs the game binary on `data` with its output in a folder of its own.
 Result run_game_binary(const std::string& data, const RunSpec& how) {
@@ -115,41 +168,10 @@ Result run_game_binary(const std::string& data, const RunSpec& how) {
         args.insert(args.end(), outputs.begin(), outputs.end());
     }
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int o = ::open((out + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int e = ::open((out + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        for (const auto& [name, value] : how.env) {
-            if (value) ::setenv(name, value, 1);
-            else ::unsetenv(name);
-        }
-        if (how.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = launch(args, "", out, how);
     Result r;
-    int status = 0;
-    rusage usage{};
-    // A guard, not a measure: a run that hangs is stopped and fails.
-    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
-        if (waited == 120 * 100) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
-            r.hung = true;
-            break;
-        }
-        ::usleep(10000);
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    await_child(pid, r);
     r.couldNotRun = r.status == 126 || r.status == 127;
-    r.maxRssKb = usage.ru_maxrss;
     r.out = lines_of(read_file(out + "/stdout"));
     r.err = lines_of(read_file(out + "/stderr"));
     r.trace = lines_of(read_file(out + "/trace"));
@@ -274,6 +296,13 @@ const BadInput kBadInputs[] = {
      Stage::FirstFrame, "6.spr", true},
     {"tile_file_unreadable", [](auto&) { fs::permissions("2.GRD", fs::perms::none); }, "Permission denied",
      Stage::FirstFrame, "2.GRD", true},
+    // Only a regular file is read: a pipe or a device in its place would never end.
+    {"level_file_is_a_named_pipe", [](auto&) { fs::remove("1.pln"), ::mkfifo("1.pln", 0644); }, "Bad file name",
+     Stage::Loading, "1.pln"},
+    {"tile_file_is_a_link_to_dev_zero", [](auto&) { fs::remove("3.GRD"), fs::create_symlink("/dev/zero", "3.GRD"); },
+     "Bad file name", Stage::FirstFrame, "3.GRD"},
+    {"tune_file_is_a_named_pipe", [](auto&) { fs::remove("1.sng"), ::mkfifo("1.sng", 0644); }, "Bad file name",
+     Stage::Tune, "1.sng"},
 };
 
 void PrintTo(const BadInput& row, std::ostream* os) { *os << row.name; }
@@ -425,5 +454,435 @@ TEST(NoDisplay, WithoutASoundDeviceTheGameRunsSilently) {
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_EQ(r.err[0].rfind("zeltrona: no sound", 0), 0u) << r.err[0];
 }
+
+// ---------------------------------------------------------------- the command line
+
+// Command lines against the real program, started in a folder of its own
+// with the fixture's files in data/: the paths a user names are taken from
+// there, an output never destroys an input, and every failure is reported.
+// The data folder is byte for byte the same after every row, and no
+// temporary file is left behind.
+struct CommandRow {
+    const char* name;
+    std::vector<std::string> args;  // after the program's own name
+    int status;
+    const char* firstError;  // the first line of standard error; "" for none
+    std::function<void(const ScratchDir&)> setup = {};
+    std::function<void(const ScratchDir&, const Result&)> check = {};
+    bool window = false;          // with SDL's dummy drivers
+    int signal = 0;               // sent once the run is under way:
+    const char* signalWhen = "";  // once the temporary file of this output holds bytes
+    bool asNobody = false;        // root writes into any folder; a plain user does not
+    const char* stdoutPath = "";
+};
+
+void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
+
+// Every entry of a folder: a file's bytes, a link's target, or its kind.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) entries[name] = read_file(entry.path().string());
+        else entries[name] = entry.is_fifo() ? "a named pipe" : "something else";
+    }
+    return entries;
+}
+
+// A temporary output still there, anywhere under `dir`.
+std::string leftover(const std::string& dir) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.path().filename().string()[0] == '.') return entry.path().string();
+    return "";
+}
+
+bool temporary_holds_bytes(const std::string& dir, const std::string& output) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored))
+        if (entry.path().filename().string().rfind("." + output + ".", 0) == 0 && entry.file_size(ignored) > 0)
+            return true;
+    return false;
+}
+
+// Whole lines of whole objects, frame after frame from 0.
+void expect_whole_trace(const std::string& path) {
+    const std::vector<std::string> lines = lines_of(read_file(path));
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(read_file(path).back(), '\n');
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].rfind("{\"frame\":" + std::to_string(i) + ",", 0), 0u) << "line " << i + 1;
+        ASSERT_EQ(lines[i].back(), '}') << "line " << i + 1;
+    }
+}
+
+void expect_whole_tones(const std::string& path) {
+    const std::string text = read_file(path);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    for (const std::string& line : lines_of(text)) {
+        int frame = -1, frequency = -1, ticks = -1;
+        char extra = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d %d %d%c", &frame, &frequency, &ticks, &extra), 3) << line;
+    }
+}
+
+constexpr const char* kRecordHeader = "# keys of a game, one line per key: FRAME KEY\n";
+
+auto file_is(const char* name, std::string bytes) {
+    return [name, bytes](const ScratchDir& work, const Result&) { EXPECT_EQ(work.read(name), bytes) << name; };
+}
+auto writes(const char* name, const char* bytes) {
+    return [name, bytes](const ScratchDir& work) { work.write(name, bytes); };
+}
+
+const CommandRow kCommandRows[] = {
+    // Paths are the starting folder's, whatever --data says.
+    {.name = "trace_named_like_a_game_file_is_written_where_the_command_started",
+     .args = {"--data", "data", "--headless", "--frames", "3", "--trace", "1.pln"},
+     .status = 0,
+     .firstError = "",
+     .check = [](const ScratchDir& work, const Result&) { expect_whole_trace(work.path("1.pln")); }},
+    {.name = "key_script_and_outputs_are_taken_from_the_starting_folder",
+     .args = {"--data", "data", "--headless", "--keys", "keys/walk", "--frames", "5", "--trace", "out.jsonl",
+              "--screens", "shots", "--screen-at", "5"},
+     .status = 0,
+     .firstError = "",
+     .setup = [](const ScratchDir&) { fs::create_directory("keys"), zd::write_file("keys/walk", "0 x\n2 right\n"); },
+     .check =
+         [](const ScratchDir& work, const Result&) {
+             expect_whole_trace(work.path("out.jsonl"));
+             EXPECT_EQ(read_file(work.path("shots/000005.pgm")).size(), 15u + 64000u);
+         }},
+    {.name = "replay_is_taken_from_the_starting_folder",
+     .args = {"--data", "data", "--replay", "keys/esc", "--mute"},
+     .status = 0,
+     .firstError = "",
+     .setup = [](const ScratchDir&) { fs::create_directory("keys"), zd::write_file("keys/esc", "1 esc\n"); },
+     .window = true},
+    // The fixture keeps a still figure of the player: the check says so, of data/.
+    {.name = "check_reads_the_data_folder_when_given",
+     .args = {"--data", "data", "--check"},
+     .status = 1,
+     .firstError = "",
+     .check =
+         [](const ScratchDir&, const Result& r) {
+             ASSERT_FALSE(r.out.empty());
+             EXPECT_EQ(r.out[0].rfind("There are 2 player cells", 0), 0u) << r.out[0];
+         }},
+    {.name = "check_takes_its_folder_or_the_data_folder_not_both",
+     .args = {"--data", "data", "--check", "data"},
+     .status = 2,
+     .firstError = "zeltrona: --check takes its folder from --check DIR or --data DIR, not both"},
+    {.name = "a_missing_data_folder_is_named",
+     .args = {"--data", "nowhere", "--headless"},
+     .status = 2,
+     .firstError = "zeltrona: cannot read the data folder nowhere: No such file or directory"},
+
+    // An output is never an input, nor another output, by any name.
+    {.name = "trace_over_the_key_script",
+     .args = {"--data", "data", "--headless", "--keys", "k", "--trace", "k"},
+     .status = 2,
+     .firstError = "zeltrona: --trace k is the key script of --keys; an output never replaces an input",
+     .setup = writes("k", "1 esc\n"),
+     .check = file_is("k", "1 esc\n")},
+    {.name = "tones_over_the_key_script_through_a_link",
+     .args = {"--data", "data", "--headless", "--keys", "k", "--tones", "link"},
+     .status = 2,
+     .firstError = "zeltrona: --tones link is the key script of --keys; an output never replaces an input",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 esc\n"), fs::create_symlink("k", "link"); },
+     .check = file_is("k", "1 esc\n")},
+    {.name = "trace_over_a_game_file",
+     .args = {"--data", "data", "--headless", "--trace", "data/1.pln"},
+     .status = 2,
+     .firstError = "zeltrona: --trace data/1.pln is the game's file 1.pln; an output never replaces an input"},
+    {.name = "screens_over_a_game_file_through_a_hard_link",
+     .args = {"--data", "data", "--headless", "--screens", "shots", "--screen-at", "1"},
+     .status = 2,
+     .firstError = "zeltrona: the screen shots/000001.pgm of --screens is the game's file 1.obj; an output never "
+                   "replaces an input",
+     .setup = [](const ScratchDir&) { fs::create_directory("shots"), fs::create_hard_link("data/1.obj", "shots/000001.pgm"); }},
+    {.name = "record_over_a_game_file",
+     .args = {"--data", "data", "--record", "data/1.sng"},
+     .status = 2,
+     .firstError = "zeltrona: --record data/1.sng is the game's file 1.sng; an output never replaces an input",
+     .window = true},
+    {.name = "two_outputs_in_one_file",
+     .args = {"--data", "data", "--headless", "--trace", "t", "--tones", "./t"},
+     .status = 2,
+     .firstError = "zeltrona: --trace t and --tones ./t are the same file"},
+    {.name = "pipes_and_devices_take_more_than_one_output",
+     .args = {"--data", "data", "--headless", "--frames", "2", "--trace", "/dev/stdout", "--tones", "/dev/null"},
+     .status = 0,
+     .firstError = "",
+     .check =
+         [](const ScratchDir&, const Result& r) {
+             ASSERT_EQ(r.out.size(), 3u);
+             EXPECT_EQ(r.out[2].rfind("{\"frame\":2,", 0), 0u);
+         }},
+    {.name = "an_existing_output_is_replaced_whole_and_keeps_its_mode",
+     .args = {"--data", "data", "--headless", "--frames", "2", "--trace", "t"},
+     .status = 0,
+     .firstError = "",
+     .setup = [](const ScratchDir& work) { work.write("t", "old\n"), fs::permissions("t", fs::perms(0640)); },
+     .check =
+         [](const ScratchDir& work, const Result&) {
+             expect_whole_trace(work.path("t"));
+             EXPECT_EQ(fs::status(work.path("t")).permissions(), fs::perms(0640));
+         }},
+
+    // Write failures name the file and the reason, with a status of their own.
+    {.name = "an_output_found_bad_later_leaves_the_first_as_it_was",
+     .args = {"--data", "data", "--headless", "--trace", "good", "--tones", "/nonexistent/x"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write /nonexistent/x: No such file or directory",
+     .setup = writes("good", "old\n"),
+     .check = file_is("good", "old\n")},
+    {.name = "a_full_disk_is_reported",
+     .args = {"--data", "data", "--headless", "--trace", "/dev/full"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write /dev/full: No space left on device"},
+    {.name = "a_full_disk_under_the_tone_log_is_reported",
+     .args = {"--data", "data", "--headless", "--keys", "k", "--tones", "/dev/full"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write /dev/full: No space left on device",
+     .setup = writes("k", "#after-notes 40\n0 x\n")},
+    {.name = "screens_into_a_missing_folder",
+     .args = {"--data", "data", "--headless", "--screens", "missing/shots", "--screen-at", "1"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write the screens into missing/shots: No such file or directory"},
+    {.name = "screens_into_a_folder_that_is_not_writable",
+     .args = {"--data", "data", "--headless", "--screens", "locked", "--screen-at", "1"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write the screens into locked: Permission denied",
+     .setup = [](const ScratchDir&) { fs::create_directory("locked"), fs::permissions("locked", fs::perms(0555)); },
+     .asNobody = true},
+    {.name = "trace_into_a_folder_that_is_not_writable",
+     .args = {"--data", "data", "--headless", "--trace", "locked/t"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write locked/t: Permission denied",
+     .setup = [](const ScratchDir&) { fs::create_directory("locked"), fs::permissions("locked", fs::perms(0555)); },
+     .asNobody = true},
+    {.name = "trace_into_a_folder",
+     .args = {"--data", "data", "--headless", "--trace", "data"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write data: Is a directory"},
+    {.name = "help_into_a_full_standard_output",
+     .args = {"--help"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write the standard output: No space left on device",
+     .stdoutPath = "/dev/full"},
+
+    // Signals end a run promptly, its outputs whole, with 128 + the signal.
+    {.name = "sigint_ends_a_headless_run_on_whole_lines",
+     .args = {"--data", "data", "--headless", "--keys", "idle", "--frames", "1000000000", "--trace", "trace", "--tones",
+              "tones"},
+     .status = 130,
+     .firstError = "",
+     .setup = writes("idle", "0 space\n"),
+     .check =
+         [](const ScratchDir& work, const Result&) {
+             expect_whole_trace(work.path("trace"));
+             expect_whole_tones(work.path("tones"));
+         },
+     .signal = SIGINT,
+     .signalWhen = "trace"},
+    {.name = "sigterm_ends_a_headless_run_on_whole_lines",
+     .args = {"--data", "data", "--headless", "--keys", "idle", "--frames", "1000000000", "--trace", "trace"},
+     .status = 143,
+     .firstError = "",
+     .setup = writes("idle", "0 space\n"),
+     .check = [](const ScratchDir& work, const Result&) { expect_whole_trace(work.path("trace")); },
+     .signal = SIGTERM,
+     .signalWhen = "trace"},
+    {.name = "sighup_ends_a_headless_run_on_whole_lines",
+     .args = {"--data", "data", "--headless", "--keys", "idle", "--frames", "1000000000", "--trace", "trace"},
+     .status = 129,
+     .firstError = "",
+     .setup = writes("idle", "0 space\n"),
+     .check = [](const ScratchDir& work, const Result&) { expect_whole_trace(work.path("trace")); },
+     .signal = SIGHUP,
+     .signalWhen = "trace"},
+    {.name = "sighup_keeps_the_window_recording_whole",
+     .args = {"--data", "data", "--record", "rec", "--mute"},
+     .status = 129,
+     .firstError = "",
+     .setup = writes("rec", "old\n"),
+     .check = file_is("rec", kRecordHeader),
+     .window = true,
+     .signal = SIGHUP,
+     .signalWhen = "rec"},
+    {.name = "sigint_ends_the_window_unlike_a_finished_game",
+     .args = {"--data", "data", "--record", "rec", "--mute"},
+     .status = 130,
+     .firstError = "",
+     .check = file_is("rec", kRecordHeader),
+     .window = true,
+     .signal = SIGINT,
+     .signalWhen = "rec"},
+    {.name = "sigterm_ends_the_window_unlike_a_finished_game",
+     .args = {"--data", "data", "--record", "rec", "--mute"},
+     .status = 143,
+     .firstError = "",
+     .window = true,
+     .signal = SIGTERM,
+     .signalWhen = "rec"},
+
+    // Key scripts: bounded, and echoed safely.
+    {.name = "key_script_that_never_ends",
+     .args = {"--data", "data", "--headless", "--keys", "/dev/zero"},
+     .status = 2,
+     .firstError = "zeltrona: key script /dev/zero: longer than 4 MiB, the most a key script may be"},
+    {.name = "key_script_that_is_a_folder",
+     .args = {"--data", "data", "--headless", "--keys", "data"},
+     .status = 2,
+     .firstError = "zeltrona: key script data: it is a folder, not a key script"},
+    {.name = "title_key_held_back_past_the_bound",
+     .args = {"--data", "data", "--headless", "--keys", "k", "--frames", "1", "--tones", "tones"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: line 1: expected \"#after-notes N\", N from 0 to 10000",
+     .setup = writes("k", "#after-notes 1000000\n0 right\n"),
+     .check = [](const ScratchDir& work, const Result&) { EXPECT_FALSE(fs::exists(work.path("tones"))); }},
+    {.name = "key_script_line_of_ten_megabytes",
+     .args = {"--data", "data", "--headless", "--keys", "k"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: longer than 4 MiB, the most a key script may be",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 up\n" + std::string(10 << 20, 'a') + "\n"); },
+     .check = [](const ScratchDir&, const Result& r) { EXPECT_EQ(r.err.size(), 1u); }},
+    {.name = "key_script_line_past_the_bound",
+     .args = {"--data", "data", "--headless", "--keys", "k"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: line 2: longer than 1024 characters",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 up\n# " + std::string(1023, 'a') + "\n"); },
+     .check = [](const ScratchDir&, const Result& r) { EXPECT_EQ(r.err.size(), 1u); }},
+    {.name = "key_script_escapes_reach_no_terminal",
+     .args = {"--data", "data", "--headless", "--keys", "k"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: line 1: unknown key \"\\x1b]0;retitled\\x07\\x1b[2J\"",
+     .setup = writes("k", "1 \x1b]0;retitled\x07\x1b[2J\n")},
+    {.name = "key_script_echo_is_cut_to_a_readable_length",
+     .args = {"--data", "data", "--headless", "--keys", "k"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: line 1: unknown key \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 " + std::string(900, 'a') + "\n"); }},
+
+    // Options a run would ignore are refused, and say why.
+    {.name = "replay_with_headless",
+     .args = {"--data", "data", "--headless", "--replay", "k"},
+     .status = 2,
+     .firstError = "zeltrona: --replay goes with the window, not --headless"},
+    {.name = "record_with_headless",
+     .args = {"--data", "data", "--headless", "--record", "r"},
+     .status = 2,
+     .firstError = "zeltrona: --record goes with the window, not --headless",
+     .check = [](const ScratchDir& work, const Result&) { EXPECT_FALSE(fs::exists(work.path("r"))); }},
+    {.name = "fps_with_headless",
+     .args = {"--data", "data", "--headless", "--fps", "30"},
+     .status = 2,
+     .firstError = "zeltrona: --fps goes with the window, not --headless"},
+    {.name = "scale_with_headless",
+     .args = {"--data", "data", "--headless", "--scale", "2"},
+     .status = 2,
+     .firstError = "zeltrona: --scale goes with the window, not --headless"},
+    {.name = "fullscreen_with_headless",
+     .args = {"--data", "data", "--headless", "--fullscreen"},
+     .status = 2,
+     .firstError = "zeltrona: --fullscreen goes with the window, not --headless"},
+    {.name = "trace_without_headless",
+     .args = {"--data", "data", "--trace", "t"},
+     .status = 2,
+     .firstError = "zeltrona: --trace goes with --headless"},
+    {.name = "trace_with_check",
+     .args = {"--check", "data", "--trace", "t"},
+     .status = 2,
+     .firstError = "zeltrona: --trace does nothing with --check"},
+    {.name = "an_option_given_twice",
+     .args = {"--data", "data", "--headless", "--trace", "a", "--trace", "b"},
+     .status = 2,
+     .firstError = "zeltrona: --trace is given twice"},
+    {.name = "an_empty_data_folder_name",
+     .args = {"--data", "", "--headless"},
+     .status = 2,
+     .firstError = "zeltrona: --data needs a value that is not empty"},
+    {.name = "a_number_with_a_sign",
+     .args = {"--data", "data", "--fps", "+30"},
+     .status = 2,
+     .firstError = "zeltrona: --fps takes a whole number from 1 to 1000"},
+    {.name = "a_number_with_a_blank",
+     .args = {"--data", "data", "--headless", "--frames", " 5"},
+     .status = 2,
+     .firstError = "zeltrona: --frames takes a whole number from 0 to 1000000000"},
+    {.name = "a_screen_frame_with_a_sign",
+     .args = {"--data", "data", "--headless", "--screens", "s", "--screen-at", "1,+2"},
+     .status = 2,
+     .firstError = "zeltrona: --screen-at takes frame numbers from 0 to 1000000000, joined by commas"},
+    {.name = "unknown_option_escaped",
+     .args = {"--\x1b[2J"},
+     .status = 2,
+     .firstError = "zeltrona: unknown option --\\x1b[2J"},
+    // The dummy display is 1024x768: three times the picture fits.
+    {.name = "scale_larger_than_the_screen_is_reduced",
+     .args = {"--data", "data", "--scale", "16", "--replay", "k", "--mute"},
+     .status = 0,
+     .firstError = "zeltrona: --scale 16 does not fit the screen; the window is 3 times the picture",
+     .setup = writes("k", "1 esc\n"),
+     .window = true},
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandRow> {};
+
+TEST_P(CommandLine, DoesWhatTheRowSaysAndLeavesTheDataAlone) {
+    const CommandRow& row = GetParam();
+#if !ZD_GAME_HAS_WINDOW
+    if (row.window) GTEST_SKIP() << "this build has no window";
+#endif
+    ScratchDir work;
+    {
+        Scratch fixture;
+        write_level(fixture, kLevel);
+        write_pictures(fixture);
+        write_tune(fixture, {440, 523});
+        fs::copy(fixture.dir(), work.path("data"));
+    }
+    ::chmod(work.path().c_str(), 0755);  // a plain user may look in
+    ::chmod(work.path("data").c_str(), 0755);
+    if (row.setup) row.setup(work);
+    const auto before = snapshot(work.path("data"));
+
+    char pattern[] = "/tmp/zd-robust-out-XXXXXX";
+    const std::string out = ::mkdtemp(pattern);
+    std::vector<std::string> args = {ZD_GAME_BINARY};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const bool asNobody = row.asNobody && ::geteuid() == 0;
+    RunSpec how{{}, asNobody, row.window, {}};
+    if (row.window) how.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    const pid_t pid = launch(args, work.path(), out, how, row.stdoutPath);
+    Result r;
+    const std::string output = row.signalWhen;
+    await_child(pid, r, [&] { return temporary_holds_bytes(work.path(), output); }, row.signal);
+    r.out = lines_of(read_file(out + "/stdout"));
+    r.err = lines_of(read_file(out + "/stderr"));
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    if (asNobody && (r.status == 126 || r.status == 127)) GTEST_SKIP() << "could not run the game as a plain user";
+
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.killedBy, 0) << "the program did not end by itself";
+    EXPECT_EQ(r.status, row.status);
+    if (*row.firstError) {
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err[0], row.firstError);
+    } else {
+        EXPECT_TRUE(r.err.empty()) << r.err[0];
+    }
+    for (const std::string& line : r.err)
+        for (const char c : line) EXPECT_FALSE(c >= 0 && c < ' ') << "a control character reached the terminal";
+    EXPECT_EQ(snapshot(work.path("data")), before) << "the data folder changed";
+    EXPECT_EQ(leftover(work.path()), "") << "a temporary file was left behind";
+    if (row.check) row.check(work, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLine, ::testing::ValuesIn(kCommandRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
