@@ -337,12 +337,16 @@ var Module = (function () {
     e.currentTarget.blur();
     toggleFullscreen();
   });
-  $('again').addEventListener('click', () => location.reload());
+  $('again').addEventListener('click', () => {
+    if (window.zeltrona.ended === 2) location.hash = '';  // what was asked for is not there: the plain game
+    location.reload();
+  });
   document.addEventListener('fullscreenchange', () => { layout(); view.focus(); });
   window.addEventListener('resize', layout);
 
-  function say(text, more, again) {
+  function say(text, more, again, detail) {
     $('message-text').textContent = text;
+    $('message-detail').textContent = detail || '';
     $('message-more').textContent = more || '';
     $('again').hidden = !again;
     $('message').hidden = false;
@@ -396,7 +400,7 @@ var Module = (function () {
       fatalShown = true;
       $('loading').hidden = true;
       $('gate').hidden = true;
-      say(message, (detail ? '(' + detail + ') ' : '') + prompt);
+      say(message, prompt, false, detail ? '(' + detail + ')' : '');
     },
     ended(status, why) {
       finished = true;
@@ -405,6 +409,7 @@ var Module = (function () {
       $('loading').hidden = true;
       $('gate').hidden = true;
       say(why || 'The game has ended.', status === 0 ? 'Thank you for playing.' : '', true);
+      if (status === 2) $('again').textContent = 'Play the game';
     },
   };
 
