@@ -64,9 +64,9 @@ const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
 const ExitStatusDoc kExitStatusDocs[] = {
     {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
     {"1", "a fatal game error: a game file is missing or malformed"},
-    {"2", "a bad command line or key script, or an output that is an input or another output"},
-    {"3", "an output could not be written; the message names it and says why"},
-    {"128+N", "ended by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP), every output whole"},
+    {"2", "a bad command line, key script, or output that is an input"},
+    {"3", "an output could not be written (the message says why)"},
+    {"128+N", "ended by signal N (130 for Ctrl+C), every output whole"},
 };
 const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[0];
 

@@ -143,7 +143,7 @@ int open_run_outputs(RunFiles& files) {
 }
 
 int close_run_outputs(RunFiles& files, int status) {
-    const WriteFailure failure = status == kStatusWriteFailed ? sessionWriteFailure : WriteFailure{};
+    const WriteFailure failure = sessionWriteFailure;
     bool failed = !failure.path.empty();
     if (failed) say_cannot_write(failure.path, failure.error);
     for (RunOutput& o : files.outputs) {

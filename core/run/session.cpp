@@ -168,7 +168,11 @@ void begin_session(const SessionOptions& options) {
 void end_session() {
     // The run stopped (its last frame, a signal, an error): what it traced
     // goes out, and a failure shows when the file is closed.
-    if (current && current->trace) write_trace_out();
+    if (current && current->trace) {
+        write_trace_out();
+        if (std::ferror(current->trace) && !sessionWriteFailure.error)
+            sessionWriteFailure = WriteFailure{current->trace, "", errno ? errno : EIO};
+    }
     traceOut.used = 0;
     observers = Observers{};
     current = nullptr;

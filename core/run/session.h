@@ -37,7 +37,7 @@ extern SessionState sessionState;
 
 // The status of a run ended because an output could not be written.
 constexpr int kStatusWriteFailed = 3;
-// The write that ended it: one of the options' files, or a screen's path.
+// The first write that failed: one of the options' files, or a screen's path.
 struct WriteFailure {
     const std::FILE* file = nullptr;
     std::string path;

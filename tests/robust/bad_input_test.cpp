@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,7 @@ struct RunSpec {
     bool asNobody = false;  // root reads every file; a plain user does not
     bool window = false;    // the windowed game: no trace, tones or screens
     std::vector<std::pair<const char*, const char*>> env;  // a null value unsets
+    long fileSizeLimit = 0;  // bytes a file may grow to, as on a disk that fills; 0 for none
 };
 
 // Starts `args` in `cwd` (when given), its stdout and stderr in files of `out`.
@@ -119,6 +121,11 @@ pid_t launch(std::vector<std::string> args, const std::string& cwd, const std::s
         for (const auto& [name, value] : how.env) {
             if (value) ::setenv(name, value, 1);
             else ::unsetenv(name);
+        }
+        if (how.fileSizeLimit) {
+            const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit), static_cast<rlim_t>(how.fileSizeLimit)};
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past it fails, as on a full disk
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (how.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
@@ -474,6 +481,7 @@ struct CommandRow {
     const char* signalWhen = "";  // once the temporary file of this output holds bytes
     bool asNobody = false;        // root writes into any folder; a plain user does not
     const char* stdoutPath = "";
+    long fileSizeLimit = 0;
 };
 
 void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
@@ -647,6 +655,13 @@ const CommandRow kCommandRows[] = {
      .status = 3,
      .firstError = "zeltrona: cannot write /dev/full: No space left on device",
      .setup = writes("k", "#after-notes 40\n0 x\n")},
+    {.name = "a_write_failing_during_the_run_keeps_the_old_file",
+     .args = {"--data", "data", "--headless", "--keys", "idle", "--frames", "100000", "--trace", "t"},
+     .status = 3,
+     .firstError = "zeltrona: cannot write t: File too large",
+     .setup = [](const ScratchDir& work) { work.write("idle", "0 space\n"), work.write("t", "old\n"); },
+     .check = file_is("t", "old\n"),
+     .fileSizeLimit = 1 << 20},
     {.name = "screens_into_a_missing_folder",
      .args = {"--data", "data", "--headless", "--screens", "missing/shots", "--screen-at", "1"},
      .status = 3,
@@ -854,7 +869,7 @@ TEST_P(CommandLine, DoesWhatTheRowSaysAndLeavesTheDataAlone) {
     std::vector<std::string> args = {ZD_GAME_BINARY};
     args.insert(args.end(), row.args.begin(), row.args.end());
     const bool asNobody = row.asNobody && ::geteuid() == 0;
-    RunSpec how{{}, asNobody, row.window, {}};
+    RunSpec how{{}, asNobody, row.window, {}, row.fileSizeLimit};
     if (row.window) how.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
     const pid_t pid = launch(args, work.path(), out, how, row.stdoutPath);
     Result r;
