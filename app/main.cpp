@@ -49,8 +49,13 @@ int run_window(const Options& o, const std::string& dataDir) {
     if (const int status = open_run_outputs(files)) return status;
     if (!o.record.empty()) {
         session.record = files.outputs[0].out.file;
+        errno = 0;
         std::fputs("# keys of a game, one line per key: FRAME KEY\n", session.record);
-        std::fflush(session.record);
+        if (std::fflush(session.record) != 0 || std::ferror(session.record)) {
+            say_cannot_write(o.record, errno ? errno : EIO);
+            abandon_run_outputs(files);
+            return kStatusWriteFailed;
+        }
     }
     WindowOptions w;
     w.fps = o.fps;
