@@ -4,11 +4,12 @@
 // and --replay NAME.
 #include <cstring>
 #include <string>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "core/run/game.h"
 #include "core/run/key_script.h"
 #include "core/run/session.h"
+#include "platform/machine.h"
 #include "platform/web/web_host.h"
 
 namespace {
@@ -30,10 +31,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--gate") == 0) web.holdTitle = true;
         else if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) replay = argv[++i];
     }
-    if (::chdir("/game") != 0) {
+    struct stat folder {};
+    if (::stat("/game", &folder) != 0 || !S_ISDIR(folder.st_mode)) {
         web_host_ended(2, "The game's files did not arrive.");
         return 2;
     }
+    gameFolder = "/game";
     KeyScript script;
     SessionOptions session;
     if (!replay.empty()) {
