@@ -31,6 +31,10 @@ extern Host host;
 // waiting. Part of a run's state, so a snapshot brings the clock back too.
 struct VirtualHost {
     double clock = 0;  // tone-clock ticks since start
+    // Waits for a key (the closing text's): none is waited out, but what was
+    // asked is kept, so a run shows how long a player would have waited.
+    int keyWaits = 0;
+    double lastKeyWaitSeconds = 0;
 };
 extern VirtualHost virtualHost;
 

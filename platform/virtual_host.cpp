@@ -13,7 +13,10 @@ void vwait_until(double ticks) {
 }
 void vtone(int16, int, double) {}
 void vsilence() { machine.toneCount = 0; }
-void vwait_key_down(double) {}
+void vwait_key_down(double seconds) {
+    ++virtualHost.keyWaits;
+    virtualHost.lastKeyWaitSeconds = seconds;
+}
 void nothing() {}
 }  // namespace
 

@@ -66,6 +66,24 @@ TEST_F(Actors, ALiftTurnsBackFromThePlayerAndOverwritesWhatIsBehind) {
     EXPECT_EQ(game.objectLayer[0][5], Empty);
 }
 
+TEST_F(Actors, ALiftMovesOnlyIntoAnEmptyCell) {
+    struct Case {
+        int16 below;  // the code in the cell the lift is about to enter
+        bool moves;
+    };
+    for (const Case c : {Case{Empty, true}, Case{-1, false}, Case{-5, false}, Case{-32768, false}, Case{Prize, false},
+                         Case{PlayerLeft, false}}) {
+        load({"", "", "", "L"});
+        game.objectLayer[0][4] = c.below;
+        liftState.liftTick = 20;
+        update_lifts();
+        EXPECT_EQ(game.lifts[0].row, c.moves ? 4 : 2)
+            << "a lift " << (c.moves ? "moves into" : "turns back from") << " a cell of code " << c.below;
+        EXPECT_EQ(game.lifts[0].rowStep, c.moves ? 1 : -1) << c.below;
+        if (!c.moves) EXPECT_EQ(game.objectLayer[0][4], c.below) << "what the lift turned from stays";
+    }
+}
+
 TEST_F(Actors, LiftsOnTheEdgeRowsStayOnTheMap) {
     // Placed on row 8 it turns at once; placed on row 0 over a plain it holds.
     load({"..L", "..#", "", "", "", "", "", "", "L"});
@@ -99,6 +117,24 @@ TEST_F(Actors, WalkersTurnAtObjectsAndAtTheEnds) {
         game.walkers[0] = {static_cast<int16>(col), 7, static_cast<int16>(col == 2 ? -1 : 1)};
         update_walkers();
         EXPECT_EQ(game.walkers[0].colStep, col == 2 ? 1 : -1) << col;
+    }
+}
+
+TEST_F(Actors, AWalkerWalksOnOverCodesBelowOneAndTurnsAtTheRest) {
+    struct Case {
+        int16 ahead;
+        bool turns;
+    };
+    for (const Case c : {Case{Empty, false}, Case{-1, false}, Case{-4, false}, Case{-32768, false}, Case{Plain, true},
+                         Case{WalkerLeft, true}, Case{11, true}}) {
+        load({"", "", ">", "", "", "", "", "....W", "##########"});
+        game.objectLayer[5][7] = c.ahead;
+        machine.randomState = state_before(0);  // the step draw is 0: the walker steps
+        update_walkers();
+        EXPECT_EQ(game.walkers[0].colStep, c.turns ? -1 : 1)
+            << "a walker facing code " << c.ahead << (c.turns ? " turns" : " keeps going: it is no wall");
+        EXPECT_EQ(game.walkers[0].col, c.turns ? 3 : 5) << c.ahead;
+        EXPECT_EQ(game.lives, 10) << c.ahead;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/headless.h"
 #include "core/run/key_script.h"
+#include "core/run/session.h"
 #include "core/run/trace.h"
 #include "tests/support/test_support.h"
 
@@ -158,6 +159,57 @@ TEST_F(Headless, ATitleKeyCanArriveAfterSomeNotes) {
     }
 }
 
+// A player at the keyboard, as the window host gives keys: each goes into
+// the buffer as its frame begins, the title key in the middle of the tune.
+struct PlayedKey {
+    long frame;
+    Key key;
+};
+const PlayedKey kPlayed[] = {{2, {0, kScanRight}}, {3, {0, kScanRight}}, {3, {0, kScanRight}},
+                             {6, {0, kScanUp}},    {9, {0, kScanLeft}},  {40, {0, kScanRight}},
+                             {41, {0, kScanRight}}, {120, {'q', 0}},     {200, {kEscChar, 0}}};
+int titleTones = 0;
+
+TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
+    const long frames = 250;
+    std::FILE* record = std::fopen((dir.path() + "/played.keys").c_str(), "w");
+    std::FILE* trace = std::fopen((dir.path() + "/played.jsonl").c_str(), "w");
+    ASSERT_TRUE(record && trace);
+    reset_run();
+    use_virtual_host();
+    titleTones = 0;
+    host.tone_queued = [](int16, int, double) {
+        if (++titleTones == 2 * 123 + 40) push_key(Key{' ', 0});  // in the third note
+    };
+    host.frame_begin = [] {
+        for (const PlayedKey& k : kPlayed)
+            if (k.frame == sessionState.frame + 1) push_key(k.key);
+    };
+    SessionOptions session;
+    session.record = record;
+    session.trace = trace;
+    session.frameLimit = frames;
+    begin_session(session);
+    EXPECT_EQ(run_program(report_fatal_to_stderr), 0);
+    end_session();
+    std::fclose(record);
+    std::fclose(trace);
+    const std::string played = read_file(dir.path() + "/played.jsonl");
+    ASSERT_NE(played.find("\"end\":\"game over\""), std::string::npos) << "the played game ends at its Esc";
+
+    HeadlessOptions o;
+    o.keys = dir.path() + "/played.keys";
+    o.trace = dir.path() + "/replayed.jsonl";
+    o.frames = frames;
+    EXPECT_EQ(run(o), 0);
+    const auto a = lines_of(played), b = lines_of(read_file(o.trace));
+    ASSERT_EQ(a.size(), b.size()) << "the replay ran another number of frames; recording:\n"
+                                  << read_file(o.keys);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "the replay parts from the played game at trace line " << i << "; recording:\n"
+                              << read_file(o.keys);
+}
+
 TEST(KeyScript, AfterNotesGoesOnlyWithTitleKeysInOrder) {
     for (const char* bad : {"#after-notes 2\n5 x\n", "#after-notes 3\n0 x\n#after-notes 1\n0 y\n",
                             "#after-notes\n0 x\n", "#after-notes -1\n0 x\n", "#after-notes 2x\n0 x\n"})
@@ -169,16 +221,22 @@ TEST(KeyScript, AfterNotesGoesOnlyWithTitleKeysInOrder) {
 }
 
 TEST(LayerHash, IsFnv1aOverCellsColumnByColumn) {
-    int16 layer[kMapCols][kMapRows] = {};
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < kMapCols * kMapRows * 2; ++i) h = (h ^ 0) * 16777619u;
-    EXPECT_EQ(layer_hash(layer), h);
-    layer[0][1] = 0x0102;
-    std::uint32_t g = 2166136261u;
-    const std::uint8_t first[4] = {0, 0, 2, 1};
-    for (std::uint8_t b : first) g = (g ^ b) * 16777619u;
-    for (int i = 4; i < kMapCols * kMapRows * 2; ++i) g = (g ^ 0) * 16777619u;
-    EXPECT_EQ(layer_hash(layer), g);
+    // Hashes worked out apart from the game: FNV-1a over each cell's two
+    // bytes, low byte first, column 0 rows 0 to 8 first.
+    struct Case {
+        const char* what;
+        int col, row;
+        int16 value;
+        std::uint32_t hash;
+    };
+    for (const Case& c : {Case{"all zero", 0, 0, 0, 3470203469u},
+                          Case{"0x0102 at column 0, row 1", 0, 1, 0x0102, 3972422964u},
+                          Case{"0x0102 at column 1, row 0", 1, 0, 0x0102, 697615732u},
+                          Case{"-1 at column 200, row 8", 200, 8, -1, 2432177443u}}) {
+        int16 layer[kMapCols][kMapRows] = {};
+        layer[c.col][c.row] = c.value;
+        EXPECT_EQ(layer_hash(layer), c.hash) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/test_support.h"
 
 namespace {
@@ -96,6 +98,7 @@ struct BadLevel {
     const char* what;
     std::string pln, obj;  // "" means the file is missing
     const char* message;
+    const char* names;     // what the report says besides the message
 };
 
 std::string with_cell(int index, const std::string& value) {
@@ -119,15 +122,16 @@ TEST_F(Level, BadFilesStopWithTheirMessage) {
         elevenWalkers = level_text(obj);
     }
     const BadLevel cases[] = {
-        {"both missing", "", "", "File not found"},
-        {"objects missing", good, "", "File not found"},
-        {"tiles missing", "", good, "File not found"},
-        {"short tiles", good.substr(0, good.size() - 10), good, "Input past end of file"},
-        {"short objects", good, "0,0,0\r\n", "Input past end of file"},
-        {"Ctrl-Z in the middle", good, good.substr(0, 400) + "\x1a" + good.substr(400), "Input past end of file"},
-        {"value of 40000", good, with_cell(100, "40000"), "Overflow"},
-        {"eleven lifts", good, elevenLifts, "Subscript out of range"},
-        {"eleven walkers", good, elevenWalkers, "Subscript out of range"},
+        {"both missing", "", "", "File not found", "1.pln"},
+        {"objects missing", good, "", "File not found", "1.obj"},
+        {"tiles missing", "", good, "File not found", "1.pln"},
+        {"short tiles", good.substr(0, good.size() - 10), good, "Input past end of file", "1.pln"},
+        {"short objects", good, "0,0,0\r\n", "Input past end of file", "1.obj"},
+        {"Ctrl-Z in the middle", good, good.substr(0, 400) + "\x1a" + good.substr(400), "Input past end of file",
+         "1.obj"},
+        {"value of 40000", good, with_cell(100, "40000"), "Overflow", "1.obj"},
+        {"eleven lifts", good, elevenLifts, "Subscript out of range", "lift at column 10, row 4"},
+        {"eleven walkers", good, elevenWalkers, "Subscript out of range", "walker at column 10, row 2"},
     };
     for (const BadLevel& c : cases) {
         fresh_run();
@@ -142,11 +146,44 @@ TEST_F(Level, BadFilesStopWithTheirMessage) {
             detail = std::string(e.message) + " / " + e.detail;
         }
         EXPECT_EQ(detail.substr(0, std::string(c.message).size()), c.message) << c.what << ": " << detail;
-        if (std::string(c.what) == "both missing") EXPECT_NE(detail.find("1.pln"), std::string::npos);
-        // Records never spill past their ten places.
-        EXPECT_LE(game.liftLast, 9);
+        EXPECT_NE(detail.find(c.names), std::string::npos) << c.what << ": " << detail;
         for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
     }
+}
+
+TEST_F(Level, AnEleventhLiftOrWalkerIsRefusedBeforeItIsStored) {
+    // Ten of each, then one more: the ten records hold the first ten, and
+    // what lies after the lift records (the walkers') is untouched.
+    for (const int16 code : {int16{Lift}, int16{WalkerRight}}) {
+        fresh_run();
+        std::vector<int> obj(1809, 0);
+        for (int i = 0; i < 11; ++i) obj[i * 9 + 4] = code;
+        dir.write("1.obj", level_text(obj));
+        dir.write("1.pln", level_text(std::vector<int>(1809, 0)));
+        EXPECT_EQ(ending_of([] { load_level(); }), "fatal: Subscript out of range") << code;
+        for (int i = 0; i < 10; ++i) {
+            const int16 col = code == Lift ? game.lifts[i].col : game.walkers[i].col;
+            const int16 row = code == Lift ? game.lifts[i].row : game.walkers[i].row;
+            EXPECT_EQ(col, i) << "record " << i << " of code " << code;
+            EXPECT_EQ(row, 4) << "record " << i << " of code " << code;
+        }
+        if (code == Lift) {
+            EXPECT_EQ(game.walkers[0].col, 0) << "the eleventh lift spilled into the walker records";
+            EXPECT_EQ(game.walkers[0].row, 0) << "the eleventh lift spilled into the walker records";
+            EXPECT_EQ(game.walkers[0].colStep, 0) << "the eleventh lift spilled into the walker records";
+        }
+        for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
+    }
+}
+
+// Bytes this process has read from files so far, as the kernel counts them.
+long long bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
 }
 
 TEST_F(Level, AManyMegabyteFileIsReadOnlyAsFarAsNeeded) {
@@ -156,8 +193,12 @@ TEST_F(Level, AManyMegabyteFileIsReadOnlyAsFarAsNeeded) {
     while (big.size() < (32u << 20)) big += "12345,";
     dir.write("1.pln", big);
     dir.write("1.obj", good);
+    const long long before = bytes_read_so_far();
+    if (before < 0) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
     load_level();
+    const long long read = bytes_read_so_far() - before;
     EXPECT_EQ(game.tileLayer[200][8], -1);
+    EXPECT_LT(read, 1 << 20) << "the loader read " << read << " bytes of a 32 MiB file for two small layers";
 }
 
 }  // namespace

@@ -24,16 +24,18 @@ int count_colour(int colour) {
 }
 
 TEST_F(Platform, RandomSequenceStartsFromItsFixedSeed) {
-    std::uint32_t s = 327680;
-    for (int i = 0; i < 5; ++i) {
-        s = static_cast<std::uint32_t>((static_cast<std::uint64_t>(s) * 16598013 + 12820163) % 16777216);
-        EXPECT_EQ(random_unit(), static_cast<float>(s) / 16777216.0f) << "draw " << i;
-    }
-    // The first draw from the start state, worked by hand.
-    machine = Machine{};
+    // States worked out apart from the game, from 327680.
     EXPECT_EQ(machine.randomState, 327680u);
-    random_unit();
-    EXPECT_EQ(machine.randomState, (327680ull * 16598013 + 12820163) % 16777216);
+    const std::uint32_t first[5] = {11837123, 8949370, 9722709, 4858052, 5065847};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(random_unit(), static_cast<float>(first[i]) / 16777216.0f) << "draw " << i + 1;
+        EXPECT_EQ(machine.randomState, first[i]) << "draw " << i + 1;
+    }
+    for (int i = 6; i <= 1000; ++i) random_unit();
+    EXPECT_EQ(machine.randomState, 7849384u) << "after 1000 draws";
+    // Nothing reseeds: a fresh machine starts the same sequence again.
+    machine = Machine{};
+    EXPECT_EQ(random_unit(), 11837123 / 16777216.0f);
 }
 
 TEST_F(Platform, GraphicsModeLoadsTheDefaultPalette) {
@@ -196,6 +198,21 @@ TEST_F(Platform, ALongToneHoldsTheNextOneUntilItsLastTick) {
 TEST_F(Platform, WaitSecondsNeverBlocksTheVirtualHost) {
     wait_seconds(5);
     EXPECT_DOUBLE_EQ(virtual_now(), 0);
+}
+
+TEST_F(Platform, WaitSecondsAsksForEighteenTicksASecondAndAFifthRounded) {
+    struct Case {
+        float seconds;
+        int ticks;  // 18 n + n / 5, to the nearest, ties to even
+    };
+    for (const Case c : {Case{5, 91}, Case{3, 55}, Case{2.5f, 46}, Case{10, 182}, Case{1, 18}, Case{0.5f, 9},
+                         Case{0, 0}}) {
+        fresh_run();
+        wait_seconds(c.seconds);
+        ASSERT_EQ(virtualHost.keyWaits, 1) << c.seconds << " s: the wait is one a key can cut short";
+        EXPECT_DOUBLE_EQ(virtualHost.lastKeyWaitSeconds / kSystemTickSeconds, c.ticks)
+            << "wait_seconds(" << c.seconds << ") waits the wrong number of system ticks";
+    }
 }
 
 struct FileCase {

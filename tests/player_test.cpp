@@ -135,6 +135,22 @@ TEST_F(Player, AtTheMapEdgeAnOutwardStepDropsTheFallToo) {
     EXPECT_EQ(at(), std::make_pair(0, 2));
 }
 
+TEST_F(Player, EveryCodeBelowOneIsFreeToMoveInto) {
+    struct Case {
+        int16 code;
+        bool free;
+    };
+    // A level file may hold any code; only 1 and above stand in the way.
+    for (const Case c : {Case{0, true}, Case{-1, true}, Case{-7, true}, Case{-32768, true}, Case{Plain, false},
+                         Case{11, false}}) {
+        load({"", "", "", "", "", "...>", "#####"});
+        game.objectLayer[4][5] = c.code;
+        update({"right"});
+        EXPECT_EQ(at(), c.free ? std::make_pair(4, 5) : std::make_pair(3, 5))
+            << "object code " << c.code << (c.free ? " must let the player in" : " must stop the player");
+    }
+}
+
 TEST_F(Player, WalkingIntoALiftRaisesThePlayerOntoIt) {
     load({"", "", "", "", "", "...>L", "#####"});
     update({"right"});
@@ -181,13 +197,14 @@ struct PushCase {
     bool lucky;            // the draw falls in the one-in-five
     std::vector<std::pair<int, int>> blocksAfter;
     std::pair<int, int> playerAfter;
+    std::vector<std::pair<int, int>> hazardsAfter = {};
 };
 
 TEST_F(Player, BlocksMoveStraightUpOrDownOneTimeInFive) {
     const PushCase cases[] = {
         {"up into a free cell", {"", "", "", "", "...B", "...>", "...#"}, "up", true, {{3, 3}}, {3, 4}},
         {"up, unlucky", {"", "", "", "", "...B", "...>", "...#"}, "up", false, {{3, 4}}, {3, 5}},
-        {"up into a hazard", {"", "", "", "...H", "...B", "...>", "...#"}, "up", true, {}, {3, 4}},
+        {"up into a hazard", {"", "", "", "...H", "...B", "...>", "...#"}, "up", true, {}, {3, 4}, {{3, 3}}},
         {"up against a plain", {"", "", "", "...#", "...B", "...>", "...#"}, "up", true, {{3, 4}}, {3, 5}},
         {"up against the top edge", {"...B", "...>", "...#"}, "up", true, {{3, 0}}, {3, 1}},
         {"sideways", {"", "", "", "", "", "...>B", "#####"}, "right", true, {{4, 5}}, {3, 5}},
@@ -201,13 +218,15 @@ TEST_F(Player, BlocksMoveStraightUpOrDownOneTimeInFive) {
         if (c.key) update({c.key});
         else update();
         EXPECT_NE(machine.randomState, before) << c.what << ": the draw is made every time";
-        std::vector<std::pair<int, int>> blocks;
+        std::vector<std::pair<int, int>> blocks, hazards;
         for (int col = 0; col < kMapCols; ++col)
-            for (int row = 0; row < kMapRows; ++row)
+            for (int row = 0; row < kMapRows; ++row) {
                 if (game.objectLayer[col][row] == Block) blocks.emplace_back(col, row);
+                if (game.objectLayer[col][row] == Hazard) hazards.emplace_back(col, row);
+            }
         EXPECT_EQ(blocks, c.blocksAfter) << c.what;
+        EXPECT_EQ(hazards, c.hazardsAfter) << c.what << ": a block pushed into a hazard goes, the hazard stays";
         EXPECT_EQ(at(), c.playerAfter) << c.what;
-        if (std::string(c.what) == "up into a hazard") EXPECT_EQ(game.objectLayer[3][3], Hazard);
     }
 }
 
@@ -265,6 +284,29 @@ TEST_F(Player, TheLastPrizeEndsWithWellDone) {
     for (std::size_t i = 1; i < toneCalls.size(); ++i)
         EXPECT_DOUBLE_EQ(toneCalls[i].start, toneCalls[i - 1].start + 1) << "no silence between tones";
     EXPECT_EQ(game.prizesLeft, 0);
+}
+
+TEST_F(Player, EveryEndingWaitsFiveSecondsForAKey) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> map;
+        const char* key;
+        int lives;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the last prize", {"", "", "", "", "", "...>$", "#####"}, "right", 10, "well done"},
+        {"Esc", {"", "", "", "", "", "...>", "####"}, "esc", 10, "game over"},
+        {"the last life to a walker", {"", "", "", "", "", "...>W", "#####"}, "right", 1, "game over"},
+    };
+    for (const Case& c : cases) {
+        load(c.map);
+        game.lives = static_cast<int16>(c.lives);
+        EXPECT_EQ(ending_of([&] { update({c.key}); }), c.text) << c.what;
+        ASSERT_EQ(virtualHost.keyWaits, 1) << c.what << ": the closing text waits once, for a key";
+        EXPECT_DOUBLE_EQ(virtualHost.lastKeyWaitSeconds / kSystemTickSeconds, 91)
+            << c.what << ": five seconds are 91 system ticks";
+    }
 }
 
 TEST_F(Player, EscEndsTheGameAtTheEndOfTheSameUpdate) {

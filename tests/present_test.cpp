@@ -56,7 +56,6 @@ TEST(Palette, ColourThreePulsesEveryThirtyOneFrames) {
 class Window : public ::testing::Test {
   protected:
     ScratchDir dir;
-    int paints = 0;
     void SetUp() override {
         start_level(dir, {{"", "", "", "", "", "..>....$", "########"}, {"1", "", "", "", "", "", "", "", "22"}});
         setup_palette();
@@ -124,6 +123,27 @@ TEST_F(Window, ACameraMoveRepaintsOnlyChangedPositionsAndKeepsStars) {
                        before.lastObject[dc][dr] != viewCache.lastObject[dc][dr];
     EXPECT_GT(changed, 0);
     EXPECT_LT(changed, 20);
+}
+
+TEST_F(Window, OnlyTileCodeMinusOneIsTheEmptyCellBox) {
+    struct Case {
+        int16 tile;
+        int colour;  // of the whole cell; 9: left as it was
+    };
+    // Column 5, row 2 sits at offset (+1, -2) from the camera at (4, 4).
+    const int x = 21 * 1 + 150, y = 21 * -2 + 90;
+    for (const Case c : {Case{-1, 2}, Case{-2, 9}, Case{-32768, 9}, Case{0, 9}, Case{3, 103}, Case{10, 9}}) {
+        SetUp();
+        game.tileLayer[5][2] = c.tile;
+        update_camera();
+        fill_box(0, 0, 319, 199, 9);
+        draw_window();
+        for (int i = 0; i < 21; ++i)
+            for (int j = 0; j < 21; ++j)
+                ASSERT_EQ(get_pixel(static_cast<int16>(x + i), static_cast<int16>(y + j)), c.colour)
+                    << "tile code " << c.tile
+                    << (c.colour == 2 ? " is the empty-cell box" : c.colour == 9 ? " paints no background" : "");
+    }
 }
 
 TEST_F(Window, RowsOutsideTheMapStayAsCleared) {
@@ -207,7 +227,6 @@ TEST(Sprites, ReadOnceFromTheirOwnFileAndShortFilesFail) {
     fresh_run();
     ScratchDir dir;
     set_graphics_mode();
-    dir.write("10.spr", std::string(441 * 2, '0').replace(0, 2, "8,").c_str());
     std::string text;
     for (int n = 0; n < 441; ++n) text += "1\r\n";
     dir.write("10.spr", text);
@@ -215,8 +234,10 @@ TEST(Sprites, ReadOnceFromTheirOwnFileAndShortFilesFail) {
     std::remove("10.spr");
     draw_sprite(30, 30, 10);
     EXPECT_EQ(get_pixel(50, 50), 1);
+    const std::string drawn = screen_pgm();
     draw_sprite(0, 0, 11);  // no grid: nothing
     draw_sprite(0, 0, -1);
+    EXPECT_EQ(screen_pgm(), drawn) << "a code without a sprite file draws nothing";
 
     std::string short440;
     for (int n = 0; n < 440; ++n) short440 += "1,";
@@ -323,7 +344,9 @@ TEST(BlockText, LowerCaseComesOutAsCapitals) {
     draw_block_text(0, 2, "A", 1, 16);
     EXPECT_EQ(lower, screen_pgm());
     EXPECT_EQ(machine.screen[16][8 + 3] != 0 || machine.screen[17][8 + 3] != 0, true);
-    draw_block_text(0, 3, "", 1, 16);  // draws nothing
+    const std::string before = screen_pgm();
+    draw_block_text(0, 3, "", 1, 16);
+    EXPECT_EQ(screen_pgm(), before) << "no text draws nothing";
 }
 
 TEST(Title, MatchesItsGoldenScreen) {

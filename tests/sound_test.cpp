@@ -95,6 +95,7 @@ TEST_F(Tune, TheFileIsClosedBeforeTheFirstTone) {
         toneCalls.push_back({f, ticks, start});
     };
     play_title_tune(1);
+    EXPECT_EQ(toneCalls.size(), 123u) << "the tune's note was not played, so nothing was checked";
 }
 
 TEST_F(Tune, AnExactHalfRoundsToEven) {

@@ -143,7 +143,9 @@ void on_key_offered(Key key) {
     // A title key is timed by the notes played before it, so the replay's
     // tune lasts as long and draws the same numbers.
     if (s.frame == 0 && s.titlePolls > 0) std::fprintf(current->record, "#after-notes %d\n", s.titlePolls);
-    std::fprintf(current->record, "%ld %s\n", s.frame, name.c_str());
+    // In play a key is handed over between frames (or during one), so the
+    // first frame that can read it is the next.
+    std::fprintf(current->record, "%ld %s\n", s.frame >= 1 ? s.frame + 1 : s.frame, name.c_str());
     check_written(current->record);
 }
 

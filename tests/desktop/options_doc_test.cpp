@@ -56,6 +56,94 @@ TEST(OptionTable, HelpShowsEveryRowUnderItsModeHeading) {
     for (int i = 0; i < kExitStatusDocCount; ++i) EXPECT_NE(help.find(kExitStatusDocs[i].meaning), std::string::npos);
 }
 
+// What a command line set, as "name=value" for every field that differs
+// from its default, in the order of Options.
+std::string settings(const Options& o) {
+    const Options d;
+    std::string s;
+    auto put = [&](bool differs, const std::string& item) {
+        if (differs) s += (s.empty() ? "" : " ") + item;
+    };
+    std::string at;
+    for (long f : o.run.screenAt) at += (at.empty() ? "" : ",") + std::to_string(f);
+    put(o.dataDir != d.dataDir, "data=" + o.dataDir);
+    put(o.headless, "headless");
+    put(o.run.keys != d.run.keys, "keys=" + o.run.keys);
+    put(o.run.trace != d.run.trace, "trace=" + o.run.trace);
+    put(o.run.tones != d.run.tones, "tones=" + o.run.tones);
+    put(o.run.screens != d.run.screens, "screens=" + o.run.screens);
+    put(!at.empty(), "screen-at=" + at);
+    put(o.run.frames != d.run.frames, "frames=" + std::to_string(o.run.frames));
+    put(o.fps != d.fps, "fps=" + std::to_string(o.fps));
+    put(o.scale != d.scale, "scale=" + std::to_string(o.scale));
+    put(o.fullscreen, "fullscreen");
+    put(o.mute, "mute");
+    put(o.squarePixels, "square-pixels");
+    put(o.pauseUnfocused, "pause-unfocused");
+    put(o.replay != d.replay, "replay=" + o.replay);
+    put(o.record != d.record, "record=" + o.record);
+    put(o.check, "check");
+    put(o.checkDir != d.checkDir, "check-dir=" + o.checkDir);
+    put(o.help, "help");
+    put(o.version, "version");
+    return s;
+}
+
+TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;  // what the line sets, or "refused"
+        std::string names;     // for a refusal: the option its message names
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--data", "d"}, "data=d"},
+        {{"--headless", "--keys", "k", "--trace", "t", "--tones", "n", "--screens", "s", "--screen-at", "0,5,100",
+          "--frames", "7"},
+         "headless keys=k trace=t tones=n screens=s screen-at=0,5,100 frames=7"},
+        {{"--headless", "--frames", "0"}, "headless frames=0"},
+        {{"--headless", "--frames", "1000000000"}, "headless frames=1000000000"},
+        {{"--fps", "1", "--scale", "16"}, "fps=1 scale=16"},
+        {{"--fps", "1000", "--fullscreen", "--mute", "--square-pixels", "--pause-unfocused"},
+         "fps=1000 fullscreen mute square-pixels pause-unfocused"},
+        {{"--replay", "r"}, "replay=r"},
+        {{"--record", "r", "--mute"}, "mute record=r"},
+        {{"--check"}, "check"},
+        {{"--check", "levels"}, "check check-dir=levels"},
+        {{"--help"}, "help"},
+        {{"-h"}, "help"},
+        {{"--version"}, "version"},
+        {{"--fps", "0"}, "refused", "--fps"},
+        {{"--fps", "1001"}, "refused", "--fps"},
+        {{"--scale", "0"}, "refused", "--scale"},
+        {{"--scale", "17"}, "refused", "--scale"},
+        {{"--headless", "--frames", "-1"}, "refused", "--frames"},
+        {{"--headless", "--frames", "+5"}, "refused", "--frames"},
+        {{"--headless", "--frames", "1000000001"}, "refused", "--frames"},
+        {{"--headless", "--screens", "s", "--screen-at", "1,,2"}, "refused", "--screen-at"},
+        {{"--headless", "--screens", "s", "--screen-at", "1,"}, "refused", "--screen-at"},
+        {{"--data", ""}, "refused", "--data"},
+        {{"--data", "a", "--data", "b"}, "refused", "--data"},
+        {{"--fps"}, "refused", "--fps"},
+        {{"--keys", "k"}, "refused", "--keys"},
+        {{"--headless", "--mute"}, "refused", "--mute"},
+        {{"--check", "--fps", "30"}, "refused", "--fps"},
+        {{"--replay", "a", "--record", "b"}, "refused", "--replay"},
+        {{"--nonsense"}, "refused", "--nonsense"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        const Options o = parse(c.args);
+        if (c.settings == "refused") {
+            EXPECT_NE(o.error.find(c.names), std::string::npos) << "zeltrona" << line << ": " << o.error;
+        } else {
+            EXPECT_EQ(o.error, "") << "zeltrona" << line;
+            EXPECT_EQ(settings(o), c.settings) << "zeltrona" << line;
+        }
+    }
+}
+
 TEST(OptionTable, RefusalsNameTheOption) {
     struct Case {
         std::vector<std::string> args;

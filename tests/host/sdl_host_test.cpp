@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -142,12 +143,18 @@ TEST_F(SdlHost, DuringPlayKeysEnterOnlyWhenAFrameBegins) {
     EXPECT_EQ(keys(), kRight);
 }
 
-TEST_F(SdlHost, WaitForAKeyEndsOnANewKeyOnly) {
-    push_key(Key{'x', 0});  // already waiting: does not end the wait
-    const double before = host.now();
-    host.wait_key_down(0.05);
-    EXPECT_GE((host.now() - before) * kToneTickSeconds, 0.05);
+TEST_F(SdlHost, WaitForAKeyEndsOnANewKeyOnlyRepeatsIncluded) {
+    // A held key waits in the buffer before the wait: the wait goes on past
+    // it and ends at the key's first repeat.
+    push_key_event(SDLK_SPACE, true);
+    let_host_run();
+    ASSERT_EQ(keys_waiting(), 1);
+    host.wait_key_down(30);
+    EXPECT_EQ(keys(), "  ") << "one space: the waiting key ended the wait; many: its repeat did not";
+    push_key_event(SDLK_SPACE, false);
+    let_host_run();
 
+    push_key(Key{'x', 0});  // already waiting: does not end the wait
     push_button(SDL_CONTROLLER_BUTTON_BACK, true);
     host.wait_key_down(30);  // ends at the key, which stays in the buffer
     EXPECT_EQ(keys(), "x\x1b");
@@ -225,15 +232,17 @@ TEST_F(PausingSdlHost, UnfocusedWindowHoldsTheFrameLoopAndItsSound) {
     push_focus(false);
     host.wait_until(host.now() + 1);  // the frame notices nothing
     host.frame_end();
+    static std::atomic<bool> refocused;
+    refocused = false;
     std::thread refocus([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        refocused = true;
         push_focus(true);
     });
-    const double before = host.now();
     host.frame_begin();  // held until the window has focus again
-    const double held = (host.now() - before) * kToneTickSeconds;
+    const bool heldUntilFocus = refocused;
     refocus.join();
-    EXPECT_GE(held, 0.1);
+    EXPECT_TRUE(heldUntilFocus) << "the frame began while the window had no focus";
     EXPECT_EQ(machine.toneCount, 0);
 }
 
@@ -252,11 +261,11 @@ TEST_F(MutedSdlHost, ReplayIgnoresThePlayersKeysButKeepsTheToneClock) {
     let_host_run();
     EXPECT_EQ(keys_waiting(), 0);
     // Tone timing comes from the clock, sound or not: an effect's 21 one-tick
-    // tones from silence hold the caller about 19 ticks.
-    const double before = host.now();
-    for (int i = 0; i < 21; ++i) play_tone(440, 0.03f);
-    EXPECT_GE(host.now() - before, 18.0);
-    EXPECT_LE(machine.toneCount, 3);
+    // tones hold the caller until no more than three are queued.
+    for (int i = 0; i < 21; ++i) play_tone(static_cast<int16>(400 + i), 0.03f);
+    ASSERT_LE(machine.toneCount, 3) << "the caller was not held while the tones played";
+    ASSERT_GE(machine.toneCount, 1);
+    EXPECT_EQ(machine.tones[machine.toneCount - 1].frequency, 420) << "every tone went through the queue";
 }
 
 // The colour of the window's centre as last presented (dummy driver: the

@@ -35,6 +35,25 @@ TEST(Grid, FaultsAreRefused) {
         EXPECT_THROW(zd::parse_grid(bad), std::runtime_error);
 }
 
+TEST(Grid, TheArtGridsStillDrawTheShippedPictures) {
+    struct Kind {
+        const char* grid;    // tools/zdtool/art/<grid>N.txt
+        const char* folder;  // data/<folder>/N.png
+        int count;
+    };
+    for (const Kind k : {Kind{"sprite", "sprites", 10}, Kind{"tile", "tiles", 9}}) {
+        for (int n = 1; n <= k.count; ++n) {
+            const std::string grid = std::string(k.grid) + std::to_string(n) + ".txt";
+            const std::string png = std::string(k.folder) + "/" + std::to_string(n) + ".png";
+            const zd::IndexedImage drawn = zd::parse_grid(zd::read_file(ZD_DATA_SRC "/../tools/zdtool/art/" + grid));
+            const zd::IndexedImage shipped = zd::read_png(ZD_DATA_SRC "/" + png);
+            EXPECT_EQ(drawn.width, shipped.width) << png;
+            EXPECT_EQ(drawn.height, shipped.height) << png;
+            EXPECT_TRUE(drawn.pixels == shipped.pixels) << "data/" << png << " is no longer what " << grid << " draws";
+        }
+    }
+}
+
 TEST(Tune, NoteNamesBecomeFrequencies) {
     const std::vector<int> notes = zd::parse_tune("; a comment\nA4 C5*2 ; held\nF#3 Bb5\n");
     EXPECT_EQ(notes, (std::vector<int>{440, 523, 523, 185, 932}));
