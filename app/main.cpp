@@ -9,6 +9,9 @@
 #include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/player/player.h"
+#include "app/player/save_file.h"
+#include "app/player/settings.h"
 #include "app/run_files.h"
 #include "core/check/level_check.h"
 #include "core/run/game.h"
@@ -16,6 +19,8 @@
 #include "platform/machine.h"
 
 #if ZD_HAVE_WINDOW
+#include "app/player/window_player.h"
+#include "core/run/timeline.h"
 #include "platform/sdl/sdl_host.h"
 #endif
 
@@ -31,8 +36,83 @@ int finish_stdout(int status) {
     return kStatusWriteFailed;
 }
 
+// The settings file's values under the command line's.
+Options with_settings(const Settings& s) {
+    Options o;
+    o.fps = s.fps;
+    o.scale = s.scale;
+    o.fullscreen = s.fullscreen;
+    o.squarePixels = s.squarePixels;
+    o.mute = s.mute;
+    o.volume = s.volume;
+    o.pauseUnfocused = s.pauseUnfocused;
+    o.timer = s.timer;
+    o.speed = s.speed;
+    return o;
+}
+
+Settings settings_of(const Options& o, const Settings& file) {
+    Settings s = file;
+    s.fps = o.fps;
+    s.scale = o.scale;
+    s.fullscreen = o.fullscreen;
+    s.squarePixels = o.squarePixels;
+    s.mute = o.mute;
+    s.volume = o.volume;
+    s.pauseUnfocused = o.pauseUnfocused;
+    s.timer = o.timer;
+    s.speed = o.speed;
+    return s;
+}
+
+int write_settings(const std::string& path, const Settings& s) {
+    const std::string text = settings_text(s);
+    // The folders on the way, as XDG asks: the user's alone.
+    for (std::size_t at = 0; (at = path.find('/', at + 1)) != std::string::npos;) ::mkdir(path.substr(0, at).c_str(), 0700);
+    int error = 0;
+    if (!write_whole_file(path, text.data(), text.size(), error)) {
+        say_cannot_write(path, error);
+        return kStatusWriteFailed;
+    }
+    std::printf("zeltrona: wrote %s\n", shown(path, kShownPath).c_str());
+    return 0;
+}
+
 #if ZD_HAVE_WINDOW
-int run_window(const Options& o, const std::string& dataDir) {
+WindowOptions window_options(const Options& o, const Settings& s) {
+    WindowOptions w;
+    w.fps = o.fps;
+    w.scale = o.scale;
+    w.fullscreen = o.fullscreen;
+    w.mute = o.mute;
+    w.squarePixels = o.squarePixels;
+    w.pauseUnfocused = o.pauseUnfocused;
+    w.ignoreKeyboard = !o.replay.empty();
+    w.speed = o.speed;
+    w.volume = o.volume;
+    w.bindings = s.bindings;
+    return w;
+}
+
+int setup_keys(const Options& o, const std::string& path, Settings s) {
+    int status = 0;
+    bool done = false;
+    try {
+        use_sdl_host(window_options(o, s));
+        done = setup_keys_in_window(s.bindings);
+    } catch (const FatalError& error) {
+        sdl_host_report_fatal(error);
+        status = 1;
+    } catch (const ProgramExit& exit) {  // the window closed
+        status = exit.status;
+    }
+    sdl_host_shutdown();
+    if (done) return write_settings(path, s);
+    std::fprintf(stderr, "zeltrona: the key setup did not finish; nothing was saved\n");
+    return status ? status : 1;
+}
+
+int run_window(const Options& o, const std::string& dataDir, const Settings& settings) {
     KeyScript script;
     SessionOptions session;
     if (!o.replay.empty()) {
@@ -47,38 +127,50 @@ int run_window(const Options& o, const std::string& dataDir) {
     files.catchSignals = true;
     if (const int status = refuse_clashes(files)) return status;
     if (const int status = open_run_outputs(files)) return status;
+    std::FILE* record = nullptr;
     if (!o.record.empty()) {
-        session.record = files.outputs[0].out.file;
+        // The keys themselves go in at the end, once the timeline finally
+        // played is known; the first line now tells whether the file takes them.
+        session.record = record = files.outputs[0].out.file;
         errno = 0;
-        std::fputs("# keys of a game, one line per key: FRAME KEY\n", session.record);
+        std::fputs(kRecordingTitle, session.record);
         if (std::fflush(session.record) != 0 || std::ferror(session.record)) {
             say_cannot_write(o.record, errno ? errno : EIO);
             abandon_run_outputs(files);
             return kStatusWriteFailed;
         }
     }
-    WindowOptions w;
-    w.fps = o.fps;
-    w.scale = o.scale;
-    w.fullscreen = o.fullscreen;
-    w.mute = o.mute;
-    w.squarePixels = o.squarePixels;
-    w.pauseUnfocused = o.pauseUnfocused;
-    w.ignoreKeyboard = !o.replay.empty();
+    session.record = nullptr;
+    const WindowOptions w = window_options(o, settings);
     gameFolder = dataDir;
+    PlayerOptions player;
+    player.assists = o.replay.empty();
+    player.savePath = state_folder() + "/quicksave";
+    player.data = data_fingerprint(dataDir);
+    player.timer = o.timer;
+    player.speed = o.speed;
+    player.bindings = settings.bindings;
     int status = 1;
     try {
         use_sdl_host(w);
         begin_session(session);
-        status = run_program(sdl_host_report_fatal);
+        begin_timeline();
+        begin_window_player(player);
+        status = play_run(sdl_host_report_fatal);
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
         status = exit.status;
     }
+    const RunFacts facts = player_facts();
+    const std::string recording = player_recording();
+    end_window_player();
+    end_timeline();
     end_session();
     sdl_host_shutdown();
-    return close_run_outputs(files, status);
+    if (record) std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record);
+    if (facts.end && status == 0) std::printf("%s\n", end_line(facts).c_str());
+    return close_run_outputs(files, finish_stdout(status));
 }
 #endif
 
@@ -119,8 +211,15 @@ int main(int argc, char** argv) {
         run.catchSignals = true;
         return run_headless(run);
     }
+    // The window's settings: the file's, under the command line's.
+    const std::string settingsPath = o.settingsFile.empty() ? settings_path() : o.settingsFile;
+    const Settings file = load_settings(settingsPath);
+    const Options merged = parse_options(argc, argv, with_settings(file));
+    const Settings settings = settings_of(merged, file);
+    if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, settings));
 #if ZD_HAVE_WINDOW
-    return run_window(o, dataDir);
+    if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, settings));
+    return run_window(merged, dataDir, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

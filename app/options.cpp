@@ -34,7 +34,24 @@ const OptionDoc kOptionDocs[] = {
     {"--replay", OptionValue::Required, "FILE", OptionMode::Window, "play a key script in real time",
      "The keyboard is ignored meanwhile; the script's format is that of --keys."},
     {"--record", OptionValue::Required, "FILE", OptionMode::Window,
-     "write the keys of this game as a key script", "It replays with --replay or --keys."},
+     "write the keys of this game as a key script",
+     "It replays with --replay or --keys. It holds the game finally played: a quickload or a rewind "
+     "drops the keys after the point it goes back to. Its header gives the time and says whether "
+     "pause, quickload, rewind or a speed below 100 were used (an assisted run)."},
+    {"--speed", OptionValue::Required, "PERCENT", OptionMode::Window, "game speed in percent, 25 to 100 (default 100)",
+     "For players who need more time: the frames come slower, the tones stay as they are."},
+    {"--volume", OptionValue::Required, "PERCENT", OptionMode::Window, "loudness in percent, 0 to 100 (default 100)",
+     nullptr},
+    {"--timer", OptionValue::None, nullptr, OptionMode::Window, "show the time played beside the picture (F2 toggles)",
+     "Frames divided by 70, as m:ss.cc; the time is also said on the standard output when the game ends."},
+    {"--settings", OptionValue::Required, "FILE", OptionMode::Window,
+     "read the settings from FILE (default ~/.config/zeltrona/zeltrona.ini)",
+     "NAME = VALUE lines; the command line overrides them. XDG_CONFIG_HOME moves the default."},
+    {"--write-settings", OptionValue::None, nullptr, OptionMode::Window,
+     "write the settings in use to the settings file, then exit",
+     "Every setting with a comment saying what it does, the command line's options included."},
+    {"--setup-keys", OptionValue::None, nullptr, OptionMode::Window,
+     "ask in the window for the key of each action and save them", nullptr},
 
     {"--headless", OptionValue::None, nullptr, OptionMode::Headless,
      "run without window or sound, as fast as it computes",
@@ -128,8 +145,10 @@ bool parse_number(const std::string& text, long low, long high, long& out) {
 
 }  // namespace
 
-Options parse_options(int argc, char** argv) {
-    Options o;
+Options parse_options(int argc, char** argv) { return parse_options(argc, argv, Options{}); }
+
+Options parse_options(int argc, char** argv, const Options& start) {
+    Options o = start;
     std::vector<const OptionDoc*> given;
     for (int i = 1; i < argc && o.error.empty(); ++i) {
         const std::string a = argv[i];
@@ -191,6 +210,12 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--pause-unfocused") o.pauseUnfocused = true;
         else if (a == "--replay") o.replay = v;
         else if (a == "--record") o.record = v;
+        else if (a == "--speed") { number(25, 100, n); o.speed = static_cast<int>(n); }
+        else if (a == "--volume") { number(0, 100, n); o.volume = static_cast<int>(n); }
+        else if (a == "--timer") o.timer = true;
+        else if (a == "--settings") o.settingsFile = v;
+        else if (a == "--write-settings") o.writeSettings = true;
+        else if (a == "--setup-keys") o.setupKeys = true;
         else if (a == "--check") {
             o.check = true;
             if (v) o.checkDir = v;

@@ -17,6 +17,12 @@ struct Options {
     bool pauseUnfocused = false;
     std::string replay;
     std::string record;
+    int speed = 100;     // percent
+    int volume = 100;    // percent
+    bool timer = false;
+    std::string settingsFile;  // "" for the usual place
+    bool writeSettings = false;
+    bool setupKeys = false;
     bool check = false;
     std::string checkDir;
     bool help = false;
@@ -25,6 +31,8 @@ struct Options {
 };
 
 Options parse_options(int argc, char** argv);
+// The same, over `start` instead of the defaults: the settings file's values.
+Options parse_options(int argc, char** argv, const Options& start);
 
 // Which run an option goes with: --help and the manual page group the
 // options by it, and parse_options refuses an option given in a run that

@@ -18,7 +18,8 @@ declare -A may=(
   [core/rules]="platform assets sound core/state present"
   [core/check]="platform assets sound core/state"
   [core/run]="platform assets sound core/state present core/rules"
-  [app]="platform platform/sdl assets sound core/state present core/rules core/run core/check"
+  [app/player]="platform platform/sdl assets sound core/state present core/rules core/run"
+  [app]="platform platform/sdl assets sound core/state present core/rules core/run core/check app/player"
   [tools/zdtool]="platform assets sound core/state present core/rules core/run core/check"
 )
 # The game itself sees only the platform's public header.

@@ -32,6 +32,10 @@ void start_game() {
 
 void run_game() {
     start_game();
+    run_frames();
+}
+
+void run_frames() {
     for (;;) {
         mark_frame_begin();
         run_frame();
@@ -39,10 +43,10 @@ void run_game() {
     }
 }
 
-int run_program(void (*report)(const FatalError&)) {
+int run_program(void (*report)(const FatalError&), void (*body)()) {
     int status = 0;
     try {
-        run_game();
+        body();
     } catch (const ProgramExit& exit) {
         status = exit.status;
     } catch (const FatalError& error) {

@@ -9,7 +9,9 @@ void start_game();
 // The seven steps of one frame, in their order.
 void run_frame();
 [[noreturn]] void run_game();
+// The frame loop alone, going on from a snapshot restored between frames.
+[[noreturn]] void run_frames();
 
 // Runs the game to its end and gives the exit status: the program's own,
 // or 1 after a fatal error, which `report` has shown. Files are closed after.
-int run_program(void (*report)(const FatalError&));
+int run_program(void (*report)(const FatalError&), void (*body)() = run_game);

@@ -6,6 +6,7 @@
 #include "assets/sprites.h"
 #include "assets/tiles.h"
 #include "core/run/session.h"
+#include "core/run/timeline.h"
 #include "core/state/game_state.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -25,6 +26,7 @@
     X(Starfield, starfield)      \
     X(ViewCache, viewCache)      \
     X(SessionState, sessionState) \
+    X(TimelineState, timeline)    \
     X(const char*, closingText)
 
 // Pictures are loaded once and never change after, so a snapshot leaves

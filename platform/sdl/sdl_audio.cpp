@@ -74,6 +74,7 @@ void open_audio() {
     // every tone is queued before the audio thread needs it.
     const double block = static_cast<double>(have.samples) / have.freq;
     settings.leadTicks = (block + 0.005) / kToneTickSeconds;
+    settings.volume *= std::clamp(w.options.volume, 0, 100) / 100.0;  // the player's loudness
     w.sound.synth = new ToneSynth(settings);
     w.sound.synth->log_stamps(w.sound.stampLog, w.sound.stampCapacity);
     w.sound.scratch.assign(std::max<int>(have.samples, 64), 0.0f);

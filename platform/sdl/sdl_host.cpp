@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_player.h"
 #include "platform/sdl/sdl_rooms.h"
 #include "platform/stop_signal.h"
 
@@ -69,6 +70,7 @@ void h_wait_key_down(double s) {
     try {
         for (;;) {
             service();
+            if (playerInput.waitHook) playerInput.waitHook();
             if (w.input.keyWentDown || seconds() >= end) break;
             wait_event_until(end);
         }
@@ -148,7 +150,10 @@ void use_sdl_host(const WindowOptions& options) {
     w.options = options;
     w.sound.stampLog = log;
     w.sound.stampCapacity = capacity;
-    w.pacer = FramePacer(options.fps > 0 ? options.fps : 70);
+    // A slower speed slows the frames alone; tones keep their pitch and length.
+    const int speed = options.speed >= 25 && options.speed <= 100 ? options.speed : 100;
+    w.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
+    playerInput = PlayerInputState{};
 
     // Nothing to open a window on: say so once, before the display
     // libraries get a chance to print their own complaints.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/sdl/sdl_player.h"
 #include "platform/sdl/sdl_rooms.h"
 #include "platform/stop_signal.h"
 
@@ -24,6 +25,7 @@ constexpr int kStickCode = 50;  // + axis * 2 + (positive ? 1 : 0)
 void offer(Key key) {
     w.input.keyWentDown = true;
     if (w.options.ignoreKeyboard) return;
+    if (!script_can_name(key)) return;  // a recording could not name it
     if (!w.input.playing || w.input.immediate > 0) push_key(key);
     else if (w.input.pending.size() < kPendingMax) w.input.pending.push_back(key);
 }
@@ -33,6 +35,38 @@ namespace {
 void press(int id, Key key) {
     offer(key);
     w.input.typematic.press(id, key, seconds());
+}
+
+// A key the game gets from a key of its own: the game's actions come only
+// from their bindings.
+bool game_may_have(Key key) { return script_can_name(key) && !is_action_key(key); }
+
+// The key setup takes the next press, whatever it is.
+bool captured(bool pad, int code) {
+    if (!playerInput.capturing) return false;
+    playerInput.capturing = false;
+    playerInput.capturedPad = pad;
+    playerInput.captured = code;
+    return true;
+}
+
+void action_down(int action, int id) {
+    const Action a = static_cast<Action>(action);
+    if (is_game_action(a)) {
+        press(id, action_key(a));
+        return;
+    }
+    ++playerInput.down[action];
+    ++playerInput.pressed[action];
+    if (w.inFatalWait) w.input.keyWentDown = true;
+}
+
+void action_up(int action) {
+    if (action >= kGameActionCount && playerInput.down[action] > 0) --playerInput.down[action];
+}
+
+void actions_let_go() {
+    for (int& d : playerInput.down) d = 0;
 }
 
 }  // namespace
@@ -166,6 +200,7 @@ void handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     w.focused = false;
                     w.input.typematic.release_all();  // its key-up will go elsewhere
+                    actions_let_go();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -189,9 +224,18 @@ void handle(const SDL_Event& e) {
                 toggle_fullscreen();
                 break;
             }
+            if (captured(false, k.scancode)) break;
+            const int action = action_of_key(w.options.bindings, k.scancode);
+            playerInput.swallowText = action >= 0;
+            if (action >= 0) {
+                action_down(action, k.scancode);
+                break;
+            }
             Key key;
             char ch = 0;
-            if (special_key(k.sym, k.mod, key)) press(k.scancode, key);
+            if (special_key(k.sym, k.mod, key)) {
+                if (game_may_have(key)) press(k.scancode, key);
+            }
             else if (fallback_char(k.sym, k.mod, ch)) {
                 w.input.textKey = k.scancode;
                 w.input.textFallback = Key{ch, 0};
@@ -199,6 +243,10 @@ void handle(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: {
+            if (playerInput.swallowText) {
+                playerInput.swallowText = false;
+                break;
+            }
             const unsigned char c = static_cast<unsigned char>(e.text.text[0]);
             if (c < 32 || c > 126 || e.text.text[1] != 0) {
                 w.input.textKey = -1;  // a character the PC keyboard would not give
@@ -212,6 +260,7 @@ void handle(const SDL_Event& e) {
         case SDL_KEYUP:
             if (w.input.textKey == e.key.keysym.scancode) finish_text();
             w.input.typematic.release(e.key.keysym.scancode);
+            action_up(action_of_key(w.options.bindings, e.key.keysym.scancode));
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
@@ -226,14 +275,22 @@ void handle(const SDL_Event& e) {
             w.input.sticks.erase(e.cdevice.which);
             if (w.input.typematic.held >= pad_id(e.cdevice.which, 0) && w.input.typematic.held < pad_id(e.cdevice.which, 100))
                 w.input.typematic.release_all();
+            actions_let_go();
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN: {
+            if (captured(true, e.cbutton.button)) break;
+            const int id = pad_id(e.cbutton.which, e.cbutton.button);
+            const int action = action_of_pad(w.options.bindings, e.cbutton.button);
             Key key;
-            if (pad_key(e.cbutton.button, key)) press(pad_id(e.cbutton.which, e.cbutton.button), key);
+            if (action >= 0) action_down(action, id);
+            else if (pad_key(e.cbutton.button, key) && game_may_have(key)) press(id, key);
             break;
         }
-        case SDL_CONTROLLERBUTTONUP: w.input.typematic.release(pad_id(e.cbutton.which, e.cbutton.button)); break;
+        case SDL_CONTROLLERBUTTONUP:
+            w.input.typematic.release(pad_id(e.cbutton.which, e.cbutton.button));
+            action_up(action_of_pad(w.options.bindings, e.cbutton.button));
+            break;
         case SDL_CONTROLLERAXISMOTION: stick_moved(e.caxis.which, e.caxis.axis, e.caxis.value); break;
         default: break;
     }

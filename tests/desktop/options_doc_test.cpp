@@ -21,6 +21,7 @@ std::string sample(const char* valueName) {
     const std::string v = valueName;
     if (v == "N") return "2";
     if (v == "LIST") return "0,5";
+    if (v == "PERCENT") return "50";
     return "x";
 }
 

@@ -108,7 +108,8 @@ TEST_F(SdlHost, KeyboardKeysBecomeTheirKeyStrings) {
     for (const Case& c : {Case{SDLK_RIGHT, 0, kRight}, Case{SDLK_LEFT, 0, kLeft}, Case{SDLK_UP, 0, kUp},
                           Case{SDLK_DOWN, 0, kDown}, Case{SDLK_ESCAPE, 0, "\x1b"}, Case{SDLK_RETURN, 0, "\r"},
                           Case{SDLK_SPACE, 0, " "}, Case{SDLK_a, 0, "a"}, Case{SDLK_a, KMOD_LSHIFT, "A"},
-                          Case{SDLK_7, 0, "7"}, Case{SDLK_KP_4, 0, kLeft}, Case{SDLK_F1, 0, std::string{'\0', ';'}},
+                          Case{SDLK_7, 0, "7"}, Case{SDLK_KP_4, 0, kLeft}, Case{SDLK_F1, 0, ""},
+                          Case{SDLK_F3, 0, ""}, Case{SDLK_TAB, 0, ""}, Case{SDLK_BACKSPACE, 0, ""},
                           Case{SDLK_LSHIFT, 0, ""}, Case{SDLK_RETURN, KMOD_LALT, ""}}) {
         push_key_event(c.sym, true, c.mod);
         push_key_event(c.sym, false, c.mod);
@@ -215,6 +216,51 @@ void push_focus(bool gained) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&e);
+}
+
+// The player's own keys: by physical key, several each; the host's never
+// reach the buffer, and an arrow bound to nothing gives nothing.
+class BoundSdlHost : public SdlHost {
+    WindowOptions options() override {
+        WindowOptions o;
+        o.mute = true;
+        o.bindings.keys[static_cast<int>(Action::Left)] = {SDL_SCANCODE_A, SDL_SCANCODE_J};
+        o.bindings.keys[static_cast<int>(Action::Pause)] = {SDL_SCANCODE_P};
+        o.bindings.pads[static_cast<int>(Action::Rewind)] = {SDL_CONTROLLER_BUTTON_Y};
+        return o;
+    }
+};
+
+TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
+    struct Case {
+        SDL_Keycode sym;
+        std::string key;
+    };
+    for (const Case& c : {Case{SDLK_a, kLeft}, Case{SDLK_j, kLeft}, Case{SDLK_LEFT, ""}, Case{SDLK_p, ""},
+                          Case{SDLK_F5, ""}, Case{SDLK_b, "b"}, Case{SDLK_RIGHT, kRight}}) {
+        push_key_event(c.sym, true);
+        push_key_event(c.sym, false);
+        let_host_run();
+        EXPECT_EQ(keys(), c.key) << SDL_GetKeyName(c.sym);
+    }
+    sdl_host_take_actions();  // forget the presses so far
+    push_key_event(SDLK_p, true);
+    push_key_event(SDLK_F5, true);
+    push_key_event(SDLK_F5, false);
+    push_button(SDL_CONTROLLER_BUTTON_Y, true);
+    const ActionInput in = sdl_host_take_actions();
+    EXPECT_EQ(in.pressed[static_cast<int>(Action::Pause)], 1);
+    EXPECT_TRUE(in.held[static_cast<int>(Action::Pause)]);
+    EXPECT_EQ(in.pressed[static_cast<int>(Action::Quicksave)], 1);
+    EXPECT_FALSE(in.held[static_cast<int>(Action::Quicksave)]);
+    EXPECT_TRUE(in.held[static_cast<int>(Action::Rewind)]);
+    push_key_event(SDLK_p, false);
+    push_button(SDL_CONTROLLER_BUTTON_Y, false);
+    const ActionInput after = sdl_host_take_actions();
+    EXPECT_EQ(after.pressed[static_cast<int>(Action::Pause)], 0);
+    EXPECT_FALSE(after.held[static_cast<int>(Action::Pause)]);
+    EXPECT_FALSE(after.held[static_cast<int>(Action::Rewind)]);
+    EXPECT_EQ(keys(), "");
 }
 
 class PausingSdlHost : public SdlHost {

@@ -540,6 +540,10 @@ constexpr const char* kRecordHeader = "# keys of a game, one line per key: FRAME
 auto file_is(const char* name, std::string bytes) {
     return [name, bytes](const ScratchDir& work, const Result&) { EXPECT_EQ(work.read(name), bytes) << name; };
 }
+// A recording stopped by a signal: its first line, then what the run was.
+auto file_starts(const char* name, std::string bytes) {
+    return [name, bytes](const ScratchDir& work, const Result&) { EXPECT_EQ(work.read(name).rfind(bytes, 0), 0u) << name; };
+}
 auto writes(const char* name, const char* bytes) {
     return [name, bytes](const ScratchDir& work) { work.write(name, bytes); };
 }
@@ -728,7 +732,7 @@ const CommandRow kCommandRows[] = {
      .status = 129,
      .firstError = "",
      .setup = writes("rec", "old\n"),
-     .check = file_is("rec", kRecordHeader),
+     .check = file_starts("rec", kRecordHeader),
      .window = true,
      .signal = SIGHUP,
      .signalWhen = "rec"},
@@ -736,7 +740,7 @@ const CommandRow kCommandRows[] = {
      .args = {"--data", "data", "--record", "rec", "--mute"},
      .status = 130,
      .firstError = "",
-     .check = file_is("rec", kRecordHeader),
+     .check = file_starts("rec", kRecordHeader),
      .window = true,
      .signal = SIGINT,
      .signalWhen = "rec"},

@@ -1,0 +1,295 @@
+#include "app/player/player.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/player/save_file.h"
+#include "core/run/game.h"
+#include "core/run/snapshot_io.h"
+#include "core/run/timeline.h"
+
+namespace {
+
+constexpr double kMessageSeconds = 3;
+constexpr long kRewindFaster = 70, kRewindFastest = 140;  // frames held before 2x, 4x
+
+PlayerOptions opts;
+PlayerHost ph;
+Observers inner;
+RunFacts facts;
+RewindBuffer rewinds;
+bool paused = false;
+bool helpShown = false;
+bool timerShown = false;
+long rewindHeld = 0;
+std::string message;
+double messageUntil = 0;
+std::vector<TextLine> linesShown;
+std::string cornerShown;
+bool anythingShown = false;
+
+void say(const std::string& text) {
+    message = text;
+    messageUntil = ph.seconds() + kMessageSeconds;
+}
+
+TextLine centred(const std::string& text, int row) {
+    const int col = std::max(0, (40 - static_cast<int>(text.size())) / 2);
+    return TextLine{text.substr(0, 40), col, row};
+}
+
+// Puts the text that belongs over the picture now, when it changed.
+void refresh() {
+    std::vector<TextLine> lines;
+    if (helpShown) {
+        int row = 2;
+        for (const std::string& l : help_lines(opts.bindings)) lines.push_back(TextLine{l, 1, row++});
+    }
+    if (paused) lines.push_back(centred("paused", 12));
+    if (!message.empty() && ph.seconds() < messageUntil) lines.push_back(centred(message, 23));
+    else message.clear();
+    const std::string corner = timerShown ? format_timer(sessionState.frame) : "";
+    bool same = anythingShown && corner == cornerShown && lines.size() == linesShown.size();
+    for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = lines[i].text == linesShown[i].text && lines[i].col == linesShown[i].col && lines[i].row == linesShown[i].row;
+    if (same) return;
+    linesShown = lines;
+    cornerShown = corner;
+    anythingShown = true;
+    ph.show(lines, corner);
+}
+
+bool make_folders(const std::string& path) {
+    for (std::size_t at = 1; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// A whole new file or none: written beside it under another name, then renamed.
+bool write_replacing(const std::string& path, const std::string& bytes) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) return false;
+    const std::string temp = path + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    if (std::fclose(f) != 0 || !wrote || !flushed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void after_restore() {
+    machine.toneCount = 0;  // their times are another clock's
+    if (ph.silence) ph.silence();
+    if (ph.drop_keys) ph.drop_keys();
+}
+
+void quicksave() {
+    SaveGame s;
+    s.data = opts.data;
+    s.frame = sessionState.frame;
+    s.keys = timeline_keys();
+    s.layout = snapshot_layout();
+    Snapshot snap;
+    save_snapshot(snap);
+    s.snapshot = snapshot_bytes(snap);
+    if (write_replacing(opts.savePath, save_bytes(s))) say("saved at " + format_timer(s.frame));
+    else say(std::string("cannot save: ") + std::strerror(errno));
+}
+
+bool quickload() {
+    std::ifstream in(opts.savePath, std::ios::binary);
+    if (!in) {
+        say(save_problem_text(SaveProblem::Missing));
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    SaveGame s;
+    SaveProblem problem = read_save(bytes.str(), opts.data, snapshot_layout(), s);
+    auto snap = std::make_unique<Snapshot>();
+    if (problem == SaveProblem::None &&
+        (!snapshot_from_bytes(s.snapshot, *snap) || snap->sessionState.frame != s.frame || snap->timeline.keys != s.keys.size()))
+        problem = SaveProblem::Damaged;
+    if (problem != SaveProblem::None) {
+        say(save_problem_text(problem));
+        return false;
+    }
+    restore_snapshot(*snap);
+    set_timeline_keys(std::move(s.keys));
+    after_restore();
+    rewind_clear(rewinds);
+    rewindHeld = 0;
+    facts.quickloaded = true;
+    say("loaded the game saved at " + format_timer(s.frame));
+    return true;
+}
+
+// One step of a held rewind: 1, then 2, then 4 frames a step.
+void rewind_once() {
+    ++rewindHeld;
+    const long frames = rewindHeld > kRewindFastest ? 4 : rewindHeld > kRewindFaster ? 2 : 1;
+    std::vector<RewindTone> passed;
+    if (rewind_step(rewinds, frames, &passed)) {
+        facts.rewound = true;
+        after_restore();
+        for (const RewindTone& t : passed) ph.tone(t.frequency, t.ticks);
+    } else if (message.empty()) {
+        say("as far back as it goes");
+    }
+}
+
+// The host actions between frames; pausing and rewinding hold the frame loop here.
+void frame_actions() {
+    for (;;) {
+        const PlayerInput in = ph.poll();
+        auto pressed = [&](Action a) { return in.pressed[static_cast<int>(a)] % 2 == 1; };
+        auto hits = [&](Action a) { return in.pressed[static_cast<int>(a)] > 0; };
+        if (pressed(Action::Help)) helpShown = !helpShown;
+        if (pressed(Action::Timer)) timerShown = !timerShown;
+        if (pressed(Action::Pause)) {
+            paused = !paused;
+            if (paused) {
+                facts.paused = true;
+                ph.silence();
+            }
+        }
+        if (opts.assists && hits(Action::Quicksave)) quicksave();
+        if (opts.assists && hits(Action::Quickload)) quickload();
+        const bool rewinding = opts.assists && in.held[static_cast<int>(Action::Rewind)];
+        if (rewinding) rewind_once();
+        else rewindHeld = 0;
+        refresh();
+        if (rewinding) {
+            ph.present();
+            ph.wait_frame();
+        } else if (paused) {
+            ph.present();
+            ph.wait_a_while();
+        } else {
+            return;
+        }
+    }
+}
+
+// On the title and in the closing wait: what can be done there.
+void waiting_actions(bool closing) {
+    const PlayerInput in = ph.poll();
+    if (in.pressed[static_cast<int>(Action::Help)] % 2) helpShown = !helpShown;
+    if (in.pressed[static_cast<int>(Action::Timer)] % 2) timerShown = !timerShown;
+    if (opts.assists && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
+        refresh();
+        ph.present();
+        throw ResumeRun{};
+    }
+    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)]) {
+        rewind_once();
+        if (facts.rewound && sessionState.frame >= 0 && closingText == nullptr) {
+            refresh();
+            ph.present();
+            throw ResumeRun{};
+        }
+    }
+    refresh();
+}
+
+void on_frame_begin() {
+    frame_actions();
+    if (opts.assists) rewind_note_point(rewinds);
+    refresh();
+    if (inner.frame_begin) inner.frame_begin();
+}
+
+void on_key_read() {
+    if (sessionState.onTitle && !rerunning()) waiting_actions(false);
+    if (inner.key_read) inner.key_read();
+}
+
+void on_tone(int16 frequency, int ticks) {
+    if (opts.assists && !rerunning()) rewind_note_tone(rewinds, frequency, ticks);
+    if (inner.tone_queued) inner.tone_queued(frequency, ticks);
+}
+
+void on_program_ending() {
+    facts.end = closingText;
+    if (inner.program_ending) inner.program_ending();
+}
+
+}  // namespace
+
+void begin_player(const PlayerOptions& options, const PlayerHost& host) {
+    opts = options;
+    ph = host;
+    facts = RunFacts{};
+    facts.speed = options.speed;
+    rewind_clear(rewinds);
+    paused = helpShown = false;
+    timerShown = options.timer;
+    rewindHeld = 0;
+    message.clear();
+    anythingShown = false;
+    inner = observers;
+    observers.frame_begin = on_frame_begin;
+    observers.key_read = on_key_read;
+    observers.tone_queued = on_tone;
+    observers.program_ending = on_program_ending;
+}
+
+void end_player() {
+    observers = inner;
+    inner = {};
+    rewind_clear(rewinds);
+}
+
+void player_while_waiting() {
+    if (closingText && !rerunning()) waiting_actions(true);
+}
+
+int play_run(void (*report)(const FatalError&)) {
+    void (*body)() = run_game;
+    for (;;) {
+        try {
+            return run_program(report, body);
+        } catch (const ResumeRun&) {
+            body = run_frames;
+        }
+    }
+}
+
+RunFacts player_facts() {
+    RunFacts f = facts;
+    f.frames = sessionState.frame;
+    f.end = closingText ? closingText : facts.end;
+    return f;
+}
+
+std::string player_recording() { return recording_header(player_facts()) + key_script_text(timeline_keys()); }
+
+std::vector<std::string> help_lines(const Bindings& b) {
+    std::vector<std::string> lines{"keys (F1 again hides this)", ""};
+    for (int a = 0; a < kActionCount; ++a) {
+        std::string l = action_name(static_cast<Action>(a));
+        l.resize(11, ' ');
+        std::string keys = key_list(b.keys[a], false);
+        if (!b.pads[a].empty()) keys += "; pad " + key_list(b.pads[a], true);
+        l += keys;
+        if (l.size() > 38) l = l.substr(0, 35) + "...";
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+RewindBuffer& player_rewind_buffer() { return rewinds; }

@@ -1,0 +1,40 @@
+// The window's settings file, zeltrona.ini: NAME = VALUE lines, a comment
+// after #. Read if it is there, never needed; a bad line is named with the
+// default used instead, and the game starts all the same.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/bindings.h"
+
+struct Settings {
+    int fps = 70;
+    int scale = 0;  // 0: the largest that fits
+    bool fullscreen = false;
+    bool squarePixels = false;
+    bool mute = false;
+    int volume = 100;  // percent
+    bool pauseUnfocused = false;
+    bool timer = false;
+    int speed = 100;  // percent of the frame rate
+    Bindings bindings = default_bindings();
+};
+
+struct SettingsRead {
+    Settings settings;
+    std::vector<std::string> warnings;  // "line 3: ..." without the file's name
+};
+
+SettingsRead parse_settings(const std::string& text);
+// The whole file, every setting with a comment saying what it does.
+std::string settings_text(const Settings& s);
+
+// $XDG_CONFIG_HOME/zeltrona/zeltrona.ini, ~/.config/... when unset.
+std::string settings_path();
+// $XDG_STATE_HOME/zeltrona, ~/.local/state/... when unset.
+std::string state_folder();
+
+// Reads `path`, saying each warning on stderr with the file's name. A
+// missing file gives the defaults and no word.
+Settings load_settings(const std::string& path);

@@ -1,0 +1,221 @@
+#include "platform/bindings.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+struct ActionInfo {
+    const char* name;
+    const char* help;
+};
+
+const ActionInfo kActions[kActionCount] = {
+    {"left", "turn and walk left"},  {"right", "turn and walk right"},
+    {"jump", "jump"},                {"end", "end the game"},
+    {"pause", "pause"},              {"quicksave", "save the game"},
+    {"quickload", "load the saved game"}, {"rewind", "rewind (hold)"},
+    {"help", "show the keys"},       {"timer", "show the timer"},
+};
+
+struct Named {
+    const char* name;
+    int code;
+};
+
+// USB usage codes, which the window library's scan codes are.
+const Named kKeyNames[] = {
+    {"Return", 40},      {"Escape", 41},       {"Backspace", 42},    {"Tab", 43},
+    {"Space", 44},       {"Minus", 45},        {"Equals", 46},       {"LeftBracket", 47},
+    {"RightBracket", 48}, {"Backslash", 49},   {"NonUSHash", 50},    {"Semicolon", 51},
+    {"Apostrophe", 52},  {"Grave", 53},        {"Comma", 54},        {"Period", 55},
+    {"Slash", 56},       {"CapsLock", 57},     {"PrintScreen", 70},  {"ScrollLock", 71},
+    {"Pause", 72},       {"Insert", 73},       {"Home", 74},         {"PageUp", 75},
+    {"Delete", 76},      {"End", 77},          {"PageDown", 78},     {"Right", 79},
+    {"Left", 80},        {"Down", 81},         {"Up", 82},           {"NumLock", 83},
+    {"KeypadDivide", 84}, {"KeypadMultiply", 85}, {"KeypadMinus", 86}, {"KeypadPlus", 87},
+    {"KeypadEnter", 88}, {"KeypadPeriod", 99}, {"NonUSBackslash", 100}, {"Menu", 101},
+    {"LeftCtrl", 224},   {"LeftShift", 225},   {"LeftAlt", 226},     {"LeftGUI", 227},
+    {"RightCtrl", 228},  {"RightShift", 229},  {"RightAlt", 230},    {"RightGUI", 231},
+};
+
+const char* const kPadNames[] = {
+    "A",          "B",           "X",         "Y",           "Back",     "Guide",     "Start", "LeftStick",
+    "RightStick", "LeftShoulder", "RightShoulder", "DpadUp", "DpadDown", "DpadLeft", "DpadRight",
+};
+constexpr int kPadButtonCount = sizeof kPadNames / sizeof kPadNames[0];
+
+constexpr int kScanA = 4, kScan1 = 30, kScan0 = 39, kScanF1 = 58, kScanF13 = 104;
+constexpr int kScanKeypad1 = 89, kScanKeypad0 = 98;
+
+bool same_text(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return i == a.size() && !b[i];
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// A whole number after `prefix`, the rest of the label.
+bool number_after(const std::string& label, const char* prefix, int low, int high, int& out) {
+    const std::size_t n = std::char_traits<char>::length(prefix);
+    if (label.size() <= n || !same_text(label.substr(0, n), prefix)) return false;
+    int v = 0;
+    for (std::size_t i = n; i < label.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(label[i])) || v > 10000) return false;
+        v = v * 10 + (label[i] - '0');
+    }
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+const char* action_name(Action a) { return kActions[static_cast<int>(a)].name; }
+const char* action_help(Action a) { return kActions[static_cast<int>(a)].help; }
+
+bool action_from_name(const std::string& name, Action& out) {
+    for (int i = 0; i < kActionCount; ++i)
+        if (same_text(name, kActions[i].name)) {
+            out = static_cast<Action>(i);
+            return true;
+        }
+    return false;
+}
+
+Key action_key(Action a) {
+    switch (a) {
+        case Action::Left: return Key{0, kScanLeft};
+        case Action::Right: return Key{0, kScanRight};
+        case Action::Jump: return Key{0, kScanUp};
+        case Action::End: return Key{kEscChar, 0};
+        default: return Key{};
+    }
+}
+
+bool is_action_key(Key key) {
+    for (int i = 0; i < kGameActionCount; ++i) {
+        const Key k = action_key(static_cast<Action>(i));
+        if (k.code == key.code && k.scan == key.scan) return true;
+    }
+    return false;
+}
+
+bool script_can_name(Key key) {
+    if (key.code == 0) return key.scan == kScanUp || key.scan == kScanDown || key.scan == kScanLeft || key.scan == kScanRight;
+    return key.code == kEscChar || key.code == 13 || (key.code >= ' ' && key.code < 127);
+}
+
+Bindings default_bindings() {
+    Bindings b;
+    auto set = [&](Action a, std::vector<int> keys, std::vector<int> pads) {
+        b.keys[static_cast<int>(a)] = std::move(keys);
+        b.pads[static_cast<int>(a)] = std::move(pads);
+    };
+    // Pad: A=0 Back=4 Start=6 LeftShoulder=9 DpadUp=11 DpadLeft=13 DpadRight=14.
+    set(Action::Left, {80, 92}, {13});
+    set(Action::Right, {79, 94}, {14});
+    set(Action::Jump, {82, 96}, {11, 0});
+    set(Action::End, {41}, {4});
+    set(Action::Pause, {72}, {6});
+    set(Action::Quicksave, {62}, {});
+    set(Action::Quickload, {66}, {});
+    set(Action::Rewind, {42}, {9});
+    set(Action::Help, {58}, {});
+    set(Action::Timer, {59}, {});
+    return b;
+}
+
+int action_of_key(const Bindings& b, int scancode) {
+    for (int i = 0; i < kActionCount; ++i)
+        for (int k : b.keys[i])
+            if (k == scancode) return i;
+    return -1;
+}
+
+int action_of_pad(const Bindings& b, int button) {
+    for (int i = 0; i < kActionCount; ++i)
+        for (int k : b.pads[i])
+            if (k == button) return i;
+    return -1;
+}
+
+std::string key_label(int code) {
+    if (code >= kScanA && code < kScanA + 26) return std::string(1, static_cast<char>('A' + code - kScanA));
+    if (code >= kScan1 && code < kScan0) return std::string(1, static_cast<char>('1' + code - kScan1));
+    if (code == kScan0) return "0";
+    if (code >= kScanF1 && code < kScanF1 + 12) return "F" + std::to_string(code - kScanF1 + 1);
+    if (code >= kScanF13 && code < kScanF13 + 12) return "F" + std::to_string(code - kScanF13 + 13);
+    if (code >= kScanKeypad1 && code < kScanKeypad0) return "Keypad" + std::to_string(code - kScanKeypad1 + 1);
+    if (code == kScanKeypad0) return "Keypad0";
+    for (const Named& n : kKeyNames)
+        if (n.code == code) return n.name;
+    return "Scan" + std::to_string(code);
+}
+
+bool key_from_label(const std::string& label, int& code) {
+    if (label.size() == 1) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        if (c >= 'A' && c <= 'Z') return code = kScanA + (c - 'A'), true;
+        if (c >= '1' && c <= '9') return code = kScan1 + (c - '1'), true;
+        if (c == '0') return code = kScan0, true;
+        return false;
+    }
+    int n = 0;
+    if (number_after(label, "F", 1, 24, n)) return code = n <= 12 ? kScanF1 + n - 1 : kScanF13 + n - 13, true;
+    if (number_after(label, "Keypad", 0, 9, n)) return code = n == 0 ? kScanKeypad0 : kScanKeypad1 + n - 1, true;
+    if (number_after(label, "Scan", 1, 511, n)) return code = n, true;
+    for (const Named& k : kKeyNames)
+        if (same_text(label, k.name)) return code = k.code, true;
+    return false;
+}
+
+std::string pad_label(int button) {
+    if (button >= 0 && button < kPadButtonCount) return kPadNames[button];
+    return "Button" + std::to_string(button);
+}
+
+bool pad_from_label(const std::string& label, int& button) {
+    for (int i = 0; i < kPadButtonCount; ++i)
+        if (same_text(label, kPadNames[i])) return button = i, true;
+    return number_after(label, "Button", 0, 63, button);
+}
+
+std::string key_list(const std::vector<int>& codes, bool pad) {
+    if (codes.empty()) return "none";
+    std::string s;
+    for (int c : codes) {
+        if (!s.empty()) s += ", ";
+        s += pad ? pad_label(c) : key_label(c);
+    }
+    return s;
+}
+
+bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad) {
+    out.clear();
+    const std::string all = trimmed(text);
+    if (all.empty() || same_text(all, "none")) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = all.find(',', start);
+        const std::string item = trimmed(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        int code = 0;
+        if (!(pad ? pad_from_label(item, code) : key_from_label(item, code))) {
+            bad = item;
+            out.clear();
+            return false;
+        }
+        bool seen = false;
+        for (int c : out) seen = seen || c == code;
+        if (!seen) out.push_back(code);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}

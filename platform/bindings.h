@@ -1,0 +1,78 @@
+// The player's own keys: every action, the game's and the host's, bound to
+// physical keys and pad buttons, several each. Keys are named by where they
+// sit on the keyboard (USB usage codes, the window library's scan codes), so
+// a French or German layout plays with the same fingers. Plain data, read
+// without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+enum class Action : int {
+    // The game's: each gives the game the key the PC keyboard gives.
+    Left,
+    Right,
+    Jump,
+    End,
+    // The host's: they never reach the game's key buffer.
+    Pause,
+    Quicksave,
+    Quickload,
+    Rewind,
+    Help,
+    Timer,
+};
+constexpr int kActionCount = 10;
+constexpr int kGameActionCount = 4;
+
+inline bool is_game_action(Action a) { return static_cast<int>(a) < kGameActionCount; }
+
+// "left", "quicksave", ...: the names the settings file uses.
+const char* action_name(Action a);
+// What the key setup and the help say: "walk left", "save the game".
+const char* action_help(Action a);
+bool action_from_name(const std::string& name, Action& out);
+// The key a game action gives the game.
+Key action_key(Action a);
+// One of the keys the game's actions give: the arrows and Esc.
+bool is_action_key(Key key);
+
+struct Bindings {
+    std::vector<int> keys[kActionCount];  // scan codes
+    std::vector<int> pads[kActionCount];  // pad buttons
+};
+
+// The host actions pressed since the last look, and those held now.
+struct ActionInput {
+    int pressed[kActionCount] = {};
+    bool held[kActionCount] = {};
+};
+
+// A key a key script can name (the arrows, Esc, Enter, Space and the
+// printable characters): the only keys the window gives the game, so every
+// game it plays can be written down and played again.
+bool script_can_name(Key key);
+
+// Arrows and the keypad's arrows walk and jump, Esc ends; Pause, F5, F9,
+// Backspace, F1 and F2 are the host's, none of them a key the game reads.
+Bindings default_bindings();
+
+// The first action bound to a key or a button, or -1.
+int action_of_key(const Bindings& b, int scancode);
+int action_of_pad(const Bindings& b, int button);
+
+// Key names: "Left", "A", "F5", "Keypad4", "Backspace"; any case reads.
+// A key with no name of its own is "Scan123".
+std::string key_label(int scancode);
+bool key_from_label(const std::string& label, int& scancode);
+// Pad buttons in the usual controller layout: "A", "Start", "DpadLeft".
+std::string pad_label(int button);
+bool pad_from_label(const std::string& label, int& button);
+
+// "Left, Keypad4" — the keys of one action for the settings file and help.
+std::string key_list(const std::vector<int>& codes, bool pad);
+// Reads such a list; "none" or an empty one binds nothing. On a bad name,
+// false with `bad` set to it.
+bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad);
