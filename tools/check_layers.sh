@@ -19,6 +19,7 @@ declare -A may=(
   [core/check]="platform assets sound core/state"
   [core/run]="platform assets sound core/state present core/rules"
   [app/player]="platform platform/sdl assets sound core/state present core/rules core/run"
+  [web]="platform platform/web assets sound core/state present core/rules core/run"
   [app]="platform platform/sdl assets sound core/state present core/rules core/run core/check app/player"
   [tools/zdtool]="platform assets sound core/state present core/rules core/run core/check"
 )
