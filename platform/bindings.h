@@ -48,6 +48,7 @@ struct Bindings {
 struct ActionInput {
     int pressed[kActionCount] = {};
     bool held[kActionCount] = {};
+    bool heldAway = false;  // the window held the game while it was not focused
 };
 
 // A key a key script can name (the arrows, Esc, Enter, Space and the

@@ -158,6 +158,7 @@ void frame_actions() {
         const PlayerInput in = ph.poll();
         auto pressed = [&](Action a) { return in.pressed[static_cast<int>(a)] % 2 == 1; };
         auto hits = [&](Action a) { return in.pressed[static_cast<int>(a)] > 0; };
+        if (in.heldAway) facts.paused = true;
         if (pressed(Action::Help)) helpShown = !helpShown;
         if (pressed(Action::Timer)) timerShown = !timerShown;
         if (pressed(Action::Pause)) {
@@ -279,14 +280,14 @@ RunFacts player_facts() {
 std::string player_recording() { return recording_header(player_facts()) + key_script_text(timeline_keys()); }
 
 std::vector<std::string> help_lines(const Bindings& b) {
-    std::vector<std::string> lines{"keys (F1 again hides this)", ""};
+    const int help = static_cast<int>(Action::Help);
+    std::vector<std::string> lines{"keys / pad" + (b.keys[help].empty() ? std::string() : " (" + key_label(b.keys[help][0]) + " hides)"), ""};
     for (int a = 0; a < kActionCount; ++a) {
         std::string l = action_name(static_cast<Action>(a));
-        l.resize(11, ' ');
-        std::string keys = key_list(b.keys[a], false);
-        if (!b.pads[a].empty()) keys += "; pad " + key_list(b.pads[a], true);
-        l += keys;
-        if (l.size() > 38) l = l.substr(0, 35) + "...";
+        l.resize(10, ' ');
+        l += key_list(b.keys[a], false);
+        if (!b.pads[a].empty()) l += " / " + key_list(b.pads[a], true);
+        if (l.size() > 38) l = l.substr(0, 36) + "..";
         lines.push_back(l);
     }
     return lines;

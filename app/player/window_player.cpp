@@ -1,5 +1,7 @@
 #include "app/player/window_player.h"
 
+#include <algorithm>
+
 #include "platform/sdl/sdl_host.h"
 
 namespace {
@@ -66,6 +68,11 @@ bool setup_keys_in_window(Bindings& b) {
                 continue;
             }
             used.push_back(code);
+            // One key, one action: no other keeps it.
+            for (int other = 0; other < kActionCount; ++other) {
+                std::vector<int>& list = pad ? chosen.pads[other] : chosen.keys[other];
+                list.erase(std::remove(list.begin(), list.end(), code), list.end());
+            }
             (pad ? chosen.pads[a] : chosen.keys[a]) = {code};
             break;
         }

@@ -96,6 +96,7 @@ void hold_while_unfocused() {
         pump();
         present();
     }
+    playerInput.heldAway = true;  // a pause all the same, for the recording's header
     w.pacer.restart();
 }
 

@@ -23,6 +23,8 @@ ActionInput sdl_host_take_actions() {
         in.held[a] = playerInput.down[a] > 0;
         playerInput.pressed[a] = 0;
     }
+    in.heldAway = playerInput.heldAway;
+    playerInput.heldAway = false;
     return in;
 }
 

@@ -14,6 +14,7 @@ struct PlayerInputState {
     bool capturedPad = false;
     int captured = -1;
     void (*waitHook)() = nullptr;
+    bool heldAway = false;           // held while unfocused since the last look
     double nextTone = 0;             // tone clock where the next outside tone starts
 };
 
