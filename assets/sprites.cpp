@@ -15,7 +15,5 @@ void draw_sprite(int16 x, int16 y, int16 code) {
             for (int j = 0; j < kSpriteSize; ++j) grid[i][j] = read_int(1);
         close_text(1);
     }
-    for (int i = 0; i < kSpriteSize; ++i)
-        for (int j = 0; j < kSpriteSize; ++j)
-            if (grid[i][j] > 0) set_pixel(static_cast<int16>(x + i), static_cast<int16>(y + j), grid[i][j]);
+    set_pixels(x, y, &grid[0][0], kSpriteSize, kSpriteSize);
 }

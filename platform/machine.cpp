@@ -17,8 +17,10 @@ void fatal(const char* message, std::string detail) {
 }
 
 long long round_half_even(long double value) {
-    // nearbyint follows the current mode; the program never leaves round-to-nearest.
-    return static_cast<long long>(std::nearbyintl(value));
+    // rint follows the current mode; the program never leaves round-to-nearest.
+    // It is nearbyint but for the inexact flag, which nothing reads, and it
+    // is one instruction where nearbyint is a call that saves the FPU state.
+    return static_cast<long long>(std::rintl(value));
 }
 
 // ---------------------------------------------------------------- display
@@ -60,6 +62,32 @@ static std::uint8_t colour_byte(int16 colour) {
     return colour == -1 ? machine.textColour : static_cast<std::uint8_t>(colour & 0xFF);
 }
 
+// The window's rows are 21 pixels: a memset or memcpy call for each would
+// cost more than its bytes. Eight bytes a store, the last eight overlapping.
+static void fill_row(std::uint8_t* row, std::uint8_t c, std::size_t n) {
+    if (n < 8 || n > 64) {
+        std::memset(row, c, n);
+        return;
+    }
+    const std::uint64_t eight = 0x0101010101010101ull * c;
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(row + i, &eight, 8);
+    std::memcpy(row + n - 8, &eight, 8);
+}
+
+static void copy_row(std::uint8_t* row, const std::uint8_t* from, std::size_t n) {
+    if (n < 8 || n > 64) {
+        std::memcpy(row, from, n);
+        return;
+    }
+    std::uint64_t eight;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&eight, from + i, 8);
+        std::memcpy(row + i, &eight, 8);
+    }
+    std::memcpy(&eight, from + n - 8, 8);
+    std::memcpy(row + n - 8, &eight, 8);
+}
+
 static void fill_clipped(int x1, int y1, int x2, int y2, std::uint8_t c) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -68,7 +96,7 @@ static void fill_clipped(int x1, int y1, int x2, int y2, std::uint8_t c) {
     x2 = std::min(x2, kScreenW - 1);
     y2 = std::min(y2, kScreenH - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) std::memset(&machine.screen[y][x1], c, static_cast<std::size_t>(x2 - x1 + 1));
+    for (int y = y1; y <= y2; ++y) fill_row(&machine.screen[y][x1], c, static_cast<std::size_t>(x2 - x1 + 1));
     screen_changed();
 }
 
@@ -90,6 +118,25 @@ void set_pixel(int16 x, int16 y, int16 colour) {
     screen_changed();
 }
 
+void set_pixels(int16 x, int16 y, const int16* columns, int width, int height) {
+    // What lands on the screen; every pixel there is written, a transparent
+    // one with what it held, so the loop has no branch to mispredict.
+    const int i0 = std::max(0, -x), i1 = std::min(width, kScreenW - x);
+    const int j0 = std::max(0, -y), j1 = std::min(height, kScreenH - y);
+    bool changed = false;
+    for (int i = i0; i < i1; ++i) {
+        const int16* column = columns + static_cast<std::ptrdiff_t>(i) * height;
+        std::uint8_t* at = &machine.screen[0][x + i];
+        for (int j = j0; j < j1; ++j) {
+            const int16 v = column[j];
+            std::uint8_t& pixel = at[(y + j) * kScreenW];
+            pixel = v > 0 ? static_cast<std::uint8_t>(v & 0xFF) : pixel;
+            changed |= v > 0;
+        }
+    }
+    if (changed) screen_changed();
+}
+
 int16 get_pixel(int16 x, int16 y) {
     if (x < 0 || y < 0 || x >= kScreenW || y >= kScreenH) return -1;
     return machine.screen[y][x];
@@ -107,7 +154,7 @@ void put_image(int16 x, int16 y, const std::uint8_t* block, std::size_t size) {
         fatal("Illegal function call", "image larger than its block");
     const std::uint8_t* pixels = block + 4;
     for (int j = 0; j < height; ++j)
-        std::memcpy(&machine.screen[y + j][x], pixels + static_cast<std::size_t>(j) * width, width);
+        copy_row(&machine.screen[y + j][x], pixels + static_cast<std::size_t>(j) * width, static_cast<std::size_t>(width));
     screen_changed();
 }
 
@@ -289,7 +336,7 @@ static int next_byte(TextFile& f) {
         return c;
     }
     if (f.ended) return EOF;
-    const int c = std::getc(f.file);
+    const int c = getc_unlocked(f.file);  // one thread reads: no lock per byte
     if (c == EOF || c == 26) {
         f.ended = true;
         return EOF;

@@ -37,6 +37,9 @@ void clear_screen();
 void fill_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour);
 void draw_box(int16 x1, int16 y1, int16 x2, int16 y2, int16 colour);
 void set_pixel(int16 x, int16 y, int16 colour);
+// set_pixel over a block given column by column, `height` values a column,
+// for each value above 0; the others leave the screen as it is.
+void set_pixels(int16 x, int16 y, const int16* columns, int width, int height);
 int16 get_pixel(int16 x, int16 y);
 // block: width in bits, height, pixels (little-endian); size bounds the read.
 void put_image(int16 x, int16 y, const std::uint8_t* block, std::size_t size);

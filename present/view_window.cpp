@@ -1,5 +1,7 @@
 #include "present/view_window.h"
 
+#include <cstring>
+
 #include "assets/sprites.h"
 #include "assets/tiles.h"
 #include "core/state/game_state.h"
@@ -25,6 +27,15 @@ void draw_window() {
     const int16 cameraCol = game.cameraCol;
     const int16 cameraRow = game.cameraRow;
     for (int col = cameraCol - 4; col <= cameraCol + 4; ++col) {
+        // Most frames change a cell or two: a column in view from top to
+        // bottom that matches what was painted is passed over whole.
+        static_assert(kMapRows == 9, "with the camera on row 4 the window's rows are the map's");
+        if (cameraRow == 4 && on_map(col, 0)) {
+            const int at = col - cameraCol + 4;
+            if (std::memcmp(viewCache.lastTile[at], game.tileLayer[col], sizeof viewCache.lastTile[at]) == 0 &&
+                std::memcmp(viewCache.lastObject[at], game.objectLayer[col], sizeof viewCache.lastObject[at]) == 0)
+                continue;
+        }
         for (int row = cameraRow - 4; row <= cameraRow + 4; ++row) {
             const auto dc = static_cast<int16>(col - cameraCol);
             const auto dr = static_cast<int16>(row - cameraRow);
