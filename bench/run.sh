@@ -88,6 +88,9 @@ echo
 
 echo "== draw_window and a frame of play (Google Benchmark, bench/game_bench.cpp)"
 "$build/bench/zd_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
+
+echo "== rewind: a minute's memory and one step back (Google Benchmark, bench/rewind_bench.cpp)"
+"$build/bench/zd_rewind_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
 echo
 
 if [[ ! -x $watch ]]; then
