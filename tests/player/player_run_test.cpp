@@ -47,10 +47,8 @@ PlayerInput poll() {
     PlayerInput in;
     const long look = looks++;
     if (getenv("ZD_DEBUG_LOOKS")) std::fprintf(stderr, "look %ld frame %ld title %d\n", look, sessionState.frame, sessionState.onTitle);
-    if (sessionState.onTitle && sessionState.titlePolls == 0) {  // the title's first look: a key to leave it
-        push_key(Key{' ', 0});
-        return in;
-    }
+    // The title's first look: a key to leave it.
+    if (sessionState.onTitle && sessionState.titlePolls == 0) push_key(Key{' ', 0});
     if (plan.presses.count(look))
         for (Action a : plan.presses[look]) ++in.pressed[static_cast<int>(a)];
     for (const auto& [from, count] : plan.holdRewind)
@@ -320,6 +318,37 @@ TEST_F(PlayerRun, RewindStepsBackFrameByFrameToTheStateOfThatFrame) {
     // It went back over the winning keys only, and played them again.
     ASSERT_TRUE(played.facts.end);
     EXPECT_EQ(played.facts.frames, 2050);
+}
+
+TEST_F(PlayerRun, QuickloadOnTheTitleGoesStraightToTheSavedGame) {
+    Plan save;
+    save.presses[800] = {Action::Quicksave};
+    play(options, save);
+    Plan load;
+    load.presses[0] = {Action::Quickload};  // the title's first look
+    const Played loaded = play(options, load);
+    EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
+    ASSERT_TRUE(loaded.facts.end);
+    EXPECT_STREQ(loaded.facts.end, "well done");
+    EXPECT_EQ(loaded.facts.frames, 2050);
+    EXPECT_EQ(trace_of(loaded.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
+}
+
+TEST_F(PlayerRun, RewindingOutOfGameOverPlaysOnAndTheEndGoesFromTheRecording) {
+    Plan p;
+    p.strayKeys[1000] = {Key{kEscChar, 0}};  // the game ends in the next frame
+    p.holdRewind[1002] = 5;                  // in the closing wait
+    const Played played = play(options, p, [] {
+        // The closing wait, as the window's: the player looks while it lasts.
+        host.wait_key_down = [](double) {
+            for (int i = 0; i < 20; ++i) player_while_waiting();
+        };
+    });
+    EXPECT_TRUE(played.facts.rewound);
+    ASSERT_TRUE(played.facts.end);
+    EXPECT_STREQ(played.facts.end, "well done");
+    EXPECT_EQ(played.facts.frames, 2050);
+    EXPECT_EQ(trace_of(played.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
 }
 
 }  // namespace
