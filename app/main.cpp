@@ -18,6 +18,9 @@
 #include "core/run/session.h"
 #include "platform/machine.h"
 
+#if ZD_WINDOW_PROGRAM
+#include "app/window_program.h"
+#endif
 #if ZD_HAVE_WINDOW
 #include "app/player/window_player.h"
 #include "core/run/timeline.h"
@@ -220,6 +223,8 @@ int main(int argc, char** argv) {
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, settings));
     return run_window(merged, dataDir, settings);
+#elif ZD_WINDOW_PROGRAM
+    return exec_window_program(argv, o.dataDir.empty() ? dataDir : std::string());
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

@@ -46,10 +46,12 @@ printf 'zeltrona (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\
   sed -n '/^Permission/,$p' LICENSE
 } >"$doc/copyright"
 
-# The runtime libraries the program really links, as Debian names them.
+# The runtime libraries the programs really link, as Debian names them:
+# the window's program (in libexec) brings SDL's.
 mkdir -p "$root/DEBIAN"
 printf 'Source: zeltrona\n\nPackage: zeltrona\nArchitecture: any\n' >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O debian/zeltrona/usr/games/zeltrona | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$work" && dpkg-shlibdeps -O debian/zeltrona/usr/games/zeltrona debian/zeltrona/usr/libexec/zeltrona/zeltrona-window |
+  sed -n 's/^shlibs:Depends=//p')
 
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 cat >"$root/DEBIAN/control" <<CONTROL
