@@ -166,6 +166,8 @@ void frame_actions() {
             if (paused) {
                 facts.paused = true;
                 ph.silence();
+            } else {
+                ph.drop_keys();  // what was pressed meanwhile was not meant for the game
             }
         }
         if (opts.assists && hits(Action::Quicksave)) quicksave();
