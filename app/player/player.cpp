@@ -110,6 +110,44 @@ void quicksave() {
     else say(std::string("cannot save: ") + std::strerror(errno));
 }
 
+void loaded(long frame) {
+    after_restore();
+    rewind_clear(rewinds);
+    rewindHeld = 0;
+    facts.quickloaded = true;
+    say("loaded the game saved at " + format_timer(frame));
+}
+
+// Another build's snapshot: the save's keys are played from the title on
+// instead, which takes a moment more.
+bool load_by_playing(SaveGame s) {
+    auto live = std::make_unique<Snapshot>();
+    save_snapshot(*live);
+    std::vector<ScriptKey> liveKeys = timeline_keys();
+    const std::size_t count = s.keys.size();
+    auto back = [&] {
+        restore_snapshot(*live);
+        set_timeline_keys(std::move(liveKeys));
+        say(save_problem_text(SaveProblem::Damaged));
+    };
+    try {
+        play_from_start(std::move(s.keys), s.frame);
+    } catch (const ProgramExit& exit) {
+        back();
+        if (exit.status != 0) throw;  // a stop signal still stops
+        return false;
+    } catch (const FatalError&) {
+        back();
+        return false;
+    }
+    if (sessionState.frame != s.frame || timeline.keys != count) {
+        back();
+        return false;
+    }
+    loaded(s.frame);
+    return true;
+}
+
 bool quickload() {
     std::ifstream in(opts.savePath, std::ios::binary);
     if (!in) {
@@ -120,6 +158,7 @@ bool quickload() {
     bytes << in.rdbuf();
     SaveGame s;
     SaveProblem problem = read_save(bytes.str(), opts.data, snapshot_layout(), s);
+    if (problem == SaveProblem::OtherBuild && !s.keys.empty()) return load_by_playing(std::move(s));
     auto snap = std::make_unique<Snapshot>();
     if (problem == SaveProblem::None &&
         (!snapshot_from_bytes(s.snapshot, *snap) || snap->sessionState.frame != s.frame || snap->timeline.keys != s.keys.size()))
@@ -130,11 +169,7 @@ bool quickload() {
     }
     restore_snapshot(*snap);
     set_timeline_keys(std::move(s.keys));
-    after_restore();
-    rewind_clear(rewinds);
-    rewindHeld = 0;
-    facts.quickloaded = true;
-    say("loaded the game saved at " + format_timer(s.frame));
+    loaded(s.frame);
     return true;
 }
 

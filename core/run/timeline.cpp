@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/run/game.h"
+#include "core/run/run_state.h"
 #include "core/run/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -104,6 +105,53 @@ void rerun_to(long frame) {
         throw;
     }
     done();
+}
+
+namespace {
+
+// Title keys go in once the tune has played as many notes as they waited for.
+void feed_title_keys() {
+    while (timeline.keys < keys.size() && keys[timeline.keys].frame == 0 &&
+           keys[timeline.keys].afterNotes <= sessionState.titlePolls)
+        push_key(keys[timeline.keys].key);
+}
+
+void title_shown() {
+    sessionState.onTitle = true;
+    feed_title_keys();
+}
+
+void title_polled() {
+    if (!sessionState.onTitle) return;
+    feed_title_keys();
+    ++sessionState.titlePolls;
+}
+
+}  // namespace
+
+void play_from_start(std::vector<ScriptKey> played, long frame) {
+    const Host saved = host;
+    const Observers watching = observers;
+    reset_run(false);
+    use_virtual_host();
+    keys = std::move(played);
+    replaying = true;
+    observers.key_offered = on_key_offered;
+    observers.title_shown = title_shown;
+    observers.key_read = title_polled;
+    try {
+        start_game();
+        feed_keys_of(1);  // as the host gives them when the first frame begins
+    } catch (...) {
+        replaying = false;
+        observers = watching;
+        host = saved;
+        throw;
+    }
+    replaying = false;
+    observers = watching;
+    host = saved;
+    rerun_to(frame);
 }
 
 std::string key_script_text(const std::vector<ScriptKey>& list) {

@@ -36,6 +36,12 @@ void cut_timeline();
 // stopping at the same point between frames. Nothing is recorded or traced
 // meanwhile; the host table is the caller's again afterwards.
 void rerun_to(long frame);
+// From the start, with nothing of the run kept but its pictures: loads the
+// level, plays the title with the keys' title keys (timed by the notes, as
+// a replay does), then the timeline's keys until `frame` frames have run.
+// For a save whose snapshot this build cannot read. Throws what the run
+// throws (a fatal error, its end) with the host table and watchers back.
+void play_from_start(std::vector<ScriptKey> keys, long frame);
 // True while rerun_to plays: watchers of the run stay quiet.
 bool rerunning();
 

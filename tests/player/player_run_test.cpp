@@ -16,6 +16,7 @@
 #include "app/player/save_file.h"
 #include "core/run/game.h"
 #include "core/run/run_state.h"
+#include "core/run/snapshot_io.h"
 #include "core/run/timeline.h"
 #include "core/run/trace.h"
 #include "tests/support/scratch.h"
@@ -255,6 +256,25 @@ TEST_F(PlayerRun, ASaveLoadsExactlyInANewRun) {
     EXPECT_EQ(trace_of(loaded.recording), winningTrace);
 }
 
+TEST_F(PlayerRun, ASaveOfAnotherBuildLoadsByPlayingItsKeys) {
+    Plan save;
+    save.presses[800] = {Action::Quicksave};
+    play(options, save);
+    SaveGame s;
+    ASSERT_EQ(read_save(read_file(options.savePath), options.data, snapshot_layout(), s), SaveProblem::None);
+    s.layout ^= 1;  // another build's
+    s.snapshot = "laid out otherwise";
+    std::ofstream(options.savePath, std::ios::binary) << save_bytes(s);
+    Plan load;
+    load.presses[40] = {Action::Quickload};
+    const Played loaded = play(options, load);
+    EXPECT_EQ(lastMessage, "loaded the game saved at " + format_timer(799));
+    ASSERT_TRUE(loaded.facts.end);
+    EXPECT_STREQ(loaded.facts.end, "well done");
+    EXPECT_EQ(loaded.facts.frames, 2050);
+    EXPECT_EQ(trace_of(loaded.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
+}
+
 TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     const struct {
         const char* name;
@@ -273,7 +293,8 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
         {"other data",
          [](const std::string& path) {
              SaveGame s;
-             read_save(read_file(path + ".good"), 0, 0, s);  // fills what it can
+             ASSERT_EQ(read_save(read_file(path + ".good"), data_fingerprint(ZD_GAME_DIR), snapshot_layout(), s),
+                       SaveProblem::None);
              s.data ^= 1;
              write_text(path, save_bytes(s));
          },
