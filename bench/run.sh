@@ -63,27 +63,54 @@ echo "build: $build ($type); SDL $(sdl2-config --version 2>/dev/null || echo '?'
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine moves the window figures)"
 echo
 
-echo "== headless frames per second (whole process: start, level, title, frames)"
+echo "== headless (whole process: start, level, title, frames), against its yardsticks"
+hello=$build/bench/zd_hello
 "$game" --headless --data "$data" --keys "$win" --frames 100000 --trace "$tmp/win.trace"
 last=$(tail -n 1 "$tmp/win.trace")
 frames=$(grep -o '"frame":[0-9]*' <<<"$last" | cut -d: -f2)
 echo "winning script: the game ends with $(grep -o '"end":"[^"]*"' <<<"$last" | cut -d'"' -f4) in frame $frames"
-printf '%-34s' "winning script, no trace:"
-"$timer" --repeat "$repeat" --frames "$frames" -- "$game" --headless --data "$data" --keys "$win" --frames 100000
-printf '%-34s' "winning script, --trace FILE:"
-"$timer" --repeat "$repeat" --frames "$frames" -- "$game" --headless --data "$data" --keys "$win" --frames 100000 \
-  --trace "$tmp/t.jsonl"
-printf '%-34s' "process start alone (--version):"
-"$timer" --repeat "$repeat" -- "$game" --version
-printf '%-34s' "start-up and title alone:"
-"$timer" --repeat "$repeat" -- "$game" --headless --data "$data" --keys "$win" --frames 1
+# The player standing on the shipped level after the title: lifts, walkers
+# and stars move, nothing else.
+echo "# nothing after the title" >"$tmp/quiet.keys"
+timed() {  # label, then zd_proc_timer's arguments; the line goes to timed_out too
+  printf '%-38s' "$1"
+  shift
+  timed_out=$("$timer" "$@") || { echo "failed"; timed_out=; return; }
+  echo "$timed_out"
+}
+fps_of() { sed -n 's/.*  \([0-9]*\) frames\/s.*/\1/p' <<<"$1"; }
+ratio_of() { sed -n 's/.*ratio median \([0-9.]*\).*/\1/p' <<<"$1"; }
+timed "hello (zd_hello):" --repeat "$repeat" -- "$hello"
+timed "process start alone (--version):" --repeat "$repeat" --yardstick "$hello" -- "$game" --version
+timed "start-up and title alone:" --repeat "$repeat" --yardstick "$hello" -- \
+  "$game" --headless --data "$data" --keys "$win" --frames 0
+timed "winning script, no trace:" --repeat "$repeat" --frames "$frames" --yardstick "$hello" -- \
+  "$game" --headless --data "$data" --keys "$win" --frames 100000
+start_ratio=$(ratio_of "$timed_out")
+timed "winning script, --trace FILE:" --repeat "$repeat" --frames "$frames" --fresh "$tmp/t.jsonl" -- \
+  "$game" --headless --data "$data" --keys "$win" --frames 100000 --trace "$tmp/t.jsonl"
 long=200000
-printf '%-34s' "walking, $long frames, no trace:"
-"$timer" --repeat 5 --frames $long -- "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long
-printf '%-34s' "walking, $long frames, --trace:"
-"$timer" --repeat 3 --frames $long -- "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long \
-  --trace /dev/null
-echo "(the long traced run writes to /dev/null: formatting counts, the disk does not)"
+timed "quiet, $long frames, no trace:" --repeat 5 --frames $long -- \
+  "$game" --headless --data "$data" --keys "$tmp/quiet.keys" --frames $long
+timed "quiet, $long frames, --trace FILE:" --repeat 5 --frames $long --fresh "$tmp/t.jsonl" -- \
+  "$game" --headless --data "$data" --keys "$tmp/quiet.keys" --frames $long --trace "$tmp/t.jsonl"
+quiet_fps=$(fps_of "$timed_out")
+timed "walking, $long frames, no trace:" --repeat 5 --frames $long -- \
+  "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long
+timed "walking, $long frames, --trace FILE:" --repeat 5 --frames $long --fresh "$tmp/t.jsonl" -- \
+  "$game" --headless --data "$data" --keys "$tmp/walk.keys" --frames $long --trace "$tmp/t.jsonl"
+walk_fps=$(fps_of "$timed_out")
+rm -f "$tmp/t.jsonl"
+echo "(a traced run writes a new file in $tmp, about 1.1 kB a frame; the ratios are pair by pair, each run beside a run"
+echo " of zd_hello, a C++ \"hello\" built and linked as the game is)"
+startup=$("$build/bench/zd_bench" --benchmark_filter=StartUpAndTitle 2>/dev/null | awk '/^BM_StartUpAndTitle/ { print $2, $3 }')
+echo "goals:"
+awk -v q="$quiet_fps" -v w="$walk_fps" -v s="$start_ratio" -v u="$startup" 'BEGIN {
+  printf "  trace, quiet level:    %.2f M frames/s = %.2f× the 1 M frames/s goal (≥ 1)\n", q / 1e6, q / 1e6
+  printf "  trace, walking:        %.2f M frames/s = %.2f× the 1 M frames/s goal (≥ 1)\n", w / 1e6, w / 1e6
+  printf "  headless start:        the winning replay = %.2f× a hello, pair by pair (goal ≤ 2.5)\n", s
+  printf "  start-up and title:    %s in the process (BM_StartUpAndTitle)\n", u
+}'
 echo
 
 echo "== draw_window and a frame of play (Google Benchmark, bench/game_bench.cpp)"
