@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
         run.catchSignals = true;
         return run_headless(run);
     }
+#if !ZD_HAVE_WINDOW && ZD_WINDOW_PROGRAM
+    // The window's program reads the settings itself.
+    if (!o.writeSettings) return exec_window_program(argv, o.dataDir.empty() ? dataDir : std::string());
+#endif
     // The window's settings: the file's, under the command line's.
     const std::string settingsPath = o.settingsFile.empty() ? settings_path() : o.settingsFile;
     const Settings file = load_settings(settingsPath);
@@ -223,8 +227,6 @@ int main(int argc, char** argv) {
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, settings));
     return run_window(merged, dataDir, settings);
-#elif ZD_WINDOW_PROGRAM
-    return exec_window_program(argv, o.dataDir.empty() ? dataDir : std::string());
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;
