@@ -8,10 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 #include "app/player/save_file.h"
 #include "core/run/game.h"
+#include "core/run/run_files.h"
 #include "core/run/snapshot_io.h"
 #include "core/run/timeline.h"
 
@@ -75,20 +75,14 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// A whole new file or none: written beside it under another name, then renamed.
-bool write_replacing(const std::string& path, const std::string& bytes) {
+// A whole new file or none, in folders made as XDG asks: the user's alone.
+bool write_replacing(const std::string& path, const std::string& bytes, int& error) {
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) return false;
-    const std::string temp = path + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !wrote || !flushed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) {
+        error = errno;
         return false;
     }
-    return true;
+    return write_whole_file(path, bytes.data(), bytes.size(), error);
 }
 
 void after_restore() {
@@ -106,8 +100,9 @@ void quicksave() {
     Snapshot snap;
     save_snapshot(snap);
     s.snapshot = snapshot_bytes(snap);
-    if (write_replacing(opts.savePath, save_bytes(s))) say("saved at " + format_timer(s.frame));
-    else say(std::string("cannot save: ") + std::strerror(errno));
+    int error = 0;
+    if (write_replacing(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
+    else say(std::string("cannot save: ") + std::strerror(error));
 }
 
 void loaded(long frame) {

@@ -275,6 +275,18 @@ TEST_F(PlayerRun, ASaveOfAnotherBuildLoadsByPlayingItsKeys) {
     EXPECT_EQ(trace_of(loaded.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
 }
 
+TEST_F(PlayerRun, ASaveThatCannotBeWrittenSaysWhyAndTheGameGoesOn) {
+    write_text(scratch.path("in-the-way"), "a file where the folder would be\n");
+    options.savePath = scratch.path("in-the-way/quicksave");
+    Plan p;
+    p.presses[300] = {Action::Quicksave};
+    const Played played = play(options, p);
+    EXPECT_EQ(lastMessage, "cannot save: Not a directory");
+    ASSERT_TRUE(played.facts.end);
+    EXPECT_STREQ(played.facts.end, "well done");
+    EXPECT_FALSE(assisted(played.facts));  // a save alone is no help
+}
+
 TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     const struct {
         const char* name;
