@@ -200,6 +200,8 @@ void frame_actions() {
                 ph.drop_keys();  // what was pressed meanwhile was not meant for the game
             }
         }
+        if (!opts.assists && (hits(Action::Quicksave) || hits(Action::Quickload) || in.held[static_cast<int>(Action::Rewind)]))
+            say("not in a replay");
         if (opts.assists && hits(Action::Quicksave)) quicksave();
         if (opts.assists && hits(Action::Quickload)) quickload();
         const bool rewinding = opts.assists && in.held[static_cast<int>(Action::Rewind)];

@@ -55,6 +55,9 @@ void sdl_host_wait_a_while() { wait_event_until(seconds() + 0.05); }
 
 void sdl_host_tone(int16 frequency, int ticks) {
     if (!w.sound.synth) return;
+    // No more than a frame or two ahead: a rewind's sound keeps up with its picture.
+    constexpr double kAheadTicks = 20;
+    if (playerInput.nextTone > now_ticks() + kAheadTicks) return;
     playerInput.nextTone = std::max(playerInput.nextTone, now_ticks());
     w.sound.synth->queue(frequency, ticks, playerInput.nextTone);
     playerInput.nextTone += ticks;

@@ -287,6 +287,18 @@ TEST_F(PlayerRun, ASaveThatCannotBeWrittenSaysWhyAndTheGameGoesOn) {
     EXPECT_FALSE(assisted(played.facts));  // a save alone is no help
 }
 
+TEST_F(PlayerRun, AReplayTakesNoSavesAndNoRewinds) {
+    options.assists = false;
+    Plan p;
+    p.presses[300] = {Action::Quicksave};
+    p.holdRewind[600] = 20;
+    const Played played = play(options, p);
+    EXPECT_EQ(lastMessage, "not in a replay");
+    EXPECT_FALSE(std::filesystem::exists(options.savePath));
+    EXPECT_FALSE(played.facts.rewound);
+    EXPECT_EQ(played.facts.frames, 2050);
+}
+
 TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     const struct {
         const char* name;
