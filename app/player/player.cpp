@@ -169,17 +169,18 @@ bool quickload() {
 }
 
 // One step of a held rewind: 1, then 2, then 4 frames a step.
-void rewind_once() {
+bool rewind_once() {
     ++rewindHeld;
     const long frames = rewindHeld > kRewindFastest ? 4 : rewindHeld > kRewindFaster ? 2 : 1;
     std::vector<RewindTone> passed;
-    if (rewind_step(rewinds, frames, &passed)) {
-        facts.rewound = true;
-        after_restore();
-        for (const RewindTone& t : passed) ph.tone(t.frequency, t.ticks);
-    } else if (message.empty()) {
-        say("as far back as it goes");
+    if (!rewind_step(rewinds, frames, &passed)) {
+        if (message.empty()) say("as far back as it goes");
+        return false;
     }
+    facts.rewound = true;
+    after_restore();
+    for (const RewindTone& t : passed) ph.tone(t.frequency, t.ticks);
+    return true;
 }
 
 // The host actions between frames; pausing and rewinding hold the frame loop here.
@@ -230,13 +231,11 @@ void waiting_actions(bool closing) {
         ph.present();
         throw ResumeRun{};
     }
-    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)]) {
-        rewind_once();
-        if (facts.rewound && sessionState.frame >= 0 && closingText == nullptr) {
-            refresh();
-            ph.present();
-            throw ResumeRun{};
-        }
+    // Back from the closing text to a point between frames, where the frame loop goes on.
+    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)] && rewind_once()) {
+        refresh();
+        ph.present();
+        throw ResumeRun{};
     }
     refresh();
 }
