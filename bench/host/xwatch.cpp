@@ -7,6 +7,7 @@
 //   zd_xwatch cpu     [--seconds S] [--settle T] [--xpid P] -- command args...
 //   zd_xwatch pacing  [--seconds S] [--settle T] [--fps F] [--dump FILE] -- command args...
 //   zd_xwatch latency [--presses N] [--fps F] [--cell X,Y,W,H] [--title-key] -- command args...
+//   zd_xwatch unseen  [--seconds S] [--settle T] [--xpid P] -- command args...
 //
 // first:   start -> window mapped, start -> first picture that is not all
 //          black, over N runs.
@@ -18,6 +19,10 @@
 //          random moments, and times each until the picture changes in the
 //          cell (screen pixels of the 320x200 picture, placed as the host
 //          places it in a 4:3 window).
+// unseen:  CPU time while the window is in sight, covered by another window,
+//          hidden and minimized (those two through the window manager when
+//          there is one), S seconds each; and after each, whether and how
+//          soon the window is drawn whole again.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -466,12 +471,184 @@ int mode_latency(const Args& a) {
     return missed ? 1 : 0;
 }
 
+
+// The program's own window under a window manager's frame: the one whose
+// _NET_WM_PID is the program's.
+Window find_client(Window under, pid_t pid) {
+    const Atom wmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long items, rest;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, under, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &rest, &data) ==
+            Success && data) {
+        const bool mine = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        if (mine) return under;
+    }
+    Window rootOut, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, under, &rootOut, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = find_client(children[i], pid);
+    if (children) XFree(children);
+    return found;
+}
+
+long root_property(const char* name, long fallback) {
+    Atom type;
+    int format;
+    unsigned long items, rest;
+    unsigned char* data = nullptr;
+    long value = fallback;
+    if (XGetWindowProperty(dpy, root, XInternAtom(dpy, name, False), 0, 1, False, AnyPropertyType, &type, &format,
+                           &items, &rest, &data) == Success && data) {
+        if (items == 1) value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return value;
+}
+
+void tell_root(const char* message, long value, Window about = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = about ? about : root;
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = value;
+    e.xclient.data.l[1] = CurrentTime;
+    e.xclient.data.l[2] = 0;
+    XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XFlush(dpy);
+}
+
+// Damage on the client window until it has all been drawn again since the
+// X server last said it is in sight (a window manager may take a while to
+// show it: an animation, a popup over it); the time from that moment, or -1.
+double wait_whole(Window client, Child& c, double timeout) {
+    XWindowAttributes at{};
+    XGetWindowAttributes(dpy, client, &at);
+    const int cols = (at.width + 7) / 8, rows = (at.height + 7) / 8;
+    std::vector<char> drawn(static_cast<std::size_t>(cols) * rows, 0);
+    std::size_t left = drawn.size();
+    const double until = now() + timeout;
+    double from = now();
+    XEvent e;
+    while (left > 0 && now() < until && !exited(c)) {
+        if (!next_event(e, until - now())) continue;
+        if (e.type == VisibilityNotify && e.xvisibility.window == client) {
+            if (e.xvisibility.state != VisibilityUnobscured) continue;
+            from = now();  // in sight all over from here: all of it must come after
+            std::fill(drawn.begin(), drawn.end(), 0);
+            left = drawn.size();
+            continue;
+        }
+        if (e.type != damageBase + XDamageNotify) continue;
+        const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+        if (d.drawable != client) continue;
+        // Only cells drawn all over count.
+        const int x0 = (d.area.x + 7) / 8, y0 = (d.area.y + 7) / 8;
+        const int x1 = std::min(cols, (d.area.x + d.area.width) / 8 + ((d.area.x + d.area.width) >= at.width));
+        const int y1 = std::min(rows, (d.area.y + d.area.height) / 8 + ((d.area.y + d.area.height) >= at.height));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!drawn[static_cast<std::size_t>(y) * cols + x]) {
+                    drawn[static_cast<std::size_t>(y) * cols + x] = 1;
+                    --left;
+                }
+    }
+    return left == 0 ? now() - from : -1;
+}
+
+int mode_unseen(const Args& a) {
+    Watched w;
+    Child c;
+    if (!start_until_picture(a, w, c)) return 1;
+    const Window client = find_client(root, c.pid);
+    if (!client) {
+        stop(c);
+        std::fprintf(stderr, "zd_xwatch: no window with the program's _NET_WM_PID\n");
+        return 1;
+    }
+    XDamageCreate(dpy, client, XDamageReportRawRectangles);
+    XSelectInput(dpy, client, VisibilityChangeMask);
+    const bool manager = root_property("_NET_SUPPORTING_WM_CHECK", 0) != 0;
+    const long desktops = root_property("_NET_NUMBER_OF_DESKTOPS", 1);
+    std::vector<double> ignored;
+    collect(w, c, now() + a.settle, &ignored);
+
+    // CPU of the program and the server over the measurement, pictures
+    // counted on the client window.
+    auto measure = [&](const char* label) {
+        const double t0 = now(), c0 = cpu_seconds(c.pid), x0 = a.xpid ? cpu_seconds(a.xpid) : 0;
+        std::vector<double> times;
+        collect(w, c, t0 + a.seconds, &times);
+        const double span = now() - t0;
+        std::printf("  %-30s program %5.2f %% of a core", label, 100 * (cpu_seconds(c.pid) - c0) / span);
+        if (a.xpid) std::printf("  X server %5.2f %%", 100 * (cpu_seconds(a.xpid) - x0) / span);
+        std::printf("  pictures %5.1f/s", static_cast<double>(times.size()) / span);
+    };
+    auto back = [&](void (*undo)(Window), Window target) {
+        collect(w, c, now(), &ignored);
+        undo(target);
+        XSync(dpy, False);
+        const double whole = wait_whole(client, c, 2.0);
+        if (whole >= 0) std::printf("  in sight again: drawn whole in %.1f ms\n", whole * 1e3);
+        else std::printf("  in sight again: NOT drawn whole within 2 s\n");
+        collect(w, c, now() + 1.0, &ignored);
+    };
+    std::printf("(%s)\n", manager ? "with a window manager" : "no window manager");
+    measure("in sight");
+    std::printf("\n");
+
+    // Covered all over by a window of the screen's size above it.
+    static Window cover = 0;
+    XSetWindowAttributes sa{};
+    sa.override_redirect = True;
+    sa.background_pixel = 0x404040;
+    cover = XCreateWindow(dpy, root, 0, 0, static_cast<unsigned>(DisplayWidth(dpy, DefaultScreen(dpy))),
+                          static_cast<unsigned>(DisplayHeight(dpy, DefaultScreen(dpy))), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &sa);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    collect(w, c, now() + 0.5, &ignored);
+    measure("covered by another window");
+    back([](Window) { XDestroyWindow(dpy, cover); }, 0);
+
+    // Hidden: sent to another desktop with a window manager, else unmapped.
+    const bool byDesktop = manager && desktops > 1;
+    if (byDesktop) tell_root("_NET_WM_DESKTOP", 1, client);
+    else XUnmapWindow(dpy, client);
+    XSync(dpy, False);
+    collect(w, c, now() + 0.5, &ignored);
+    measure(byDesktop ? "hidden (on another desktop)" : "hidden (unmapped)");
+    if (byDesktop) back([](Window win) { tell_root("_NET_WM_DESKTOP", 0, win); }, client);
+    else back([](Window win) { XMapWindow(dpy, win); }, client);
+
+    if (manager) {
+        XIconifyWindow(dpy, client, DefaultScreen(dpy));
+        XSync(dpy, False);
+        collect(w, c, now() + 0.5, &ignored);
+        measure("minimized");
+        back([](Window win) { tell_root("_NET_ACTIVE_WINDOW", 2, win); }, client);
+    } else {
+        std::printf("  minimized: needs a window manager\n");
+    }
+    const bool alive = !exited(c);
+    stop(c);
+    end_watch(w);
+    if (!alive) {
+        std::fprintf(stderr, "zd_xwatch: %s ended during the measurement\n", a.command[0]);
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     Args a;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zd_xwatch first|cpu|pacing|latency [options] -- command args...\n");
+        std::fprintf(stderr, "usage: zd_xwatch first|cpu|pacing|latency|unseen [options] -- command args...\n");
         return 2;
     }
     a.mode = argv[1];
@@ -519,6 +696,7 @@ int main(int argc, char** argv) {
     if (a.mode == "cpu") return mode_cpu(a);
     if (a.mode == "pacing") return mode_pacing(a);
     if (a.mode == "latency") return mode_latency(a);
+    if (a.mode == "unseen") return mode_unseen(a);
     std::fprintf(stderr, "zd_xwatch: unknown mode %s\n", a.mode.c_str());
     return 2;
 }
