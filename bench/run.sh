@@ -152,35 +152,62 @@ for r in "" software; do
 done
 echo
 
-cpu_row() {  # label, then the command
-  local label=$1
-  shift
+# One CPU measurement: the program's share of a core, and its ratio to the
+# floor measured last in the same block, against the goal.
+floor_pct=
+cpu_row() {  # label, goal ("" for none), then the command
+  local label=$1 goal=$2 out pct
+  shift 2
   printf '  %-34s' "$label"
-  "$watch" cpu --seconds "$cpu_s" --settle 3 "${xpid[@]}" -- "$@" 2>/dev/null || echo "failed"
-}
-echo "== CPU use at 70 frames per second, $cpu_s s each, % of one core (all threads, /proc/PID/stat)"
-for r in "" software; do
-  echo "renderer ${r:-$renderer}:"
-  export SDL_RENDER_DRIVER=$r
-  cpu_row "floor (zd_floor)" "$floor" --fps 70 --scale 3
-  cpu_row "game, title" "$game" --data "$data" --scale 3
-  cpu_row "game, play (walking)" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys"
-  if [[ -z $r ]]; then
-    cpu_row "game, title, --mute" "$game" --data "$data" --scale 3 --mute
-    cpu_row "game, play (win.keys)" "$game" --data "$data" --scale 3 --replay "$win"
-    cpu_row "game, play (walking), --mute" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys" --mute
-    cpu_row "game, play, --square-pixels" "$game" --data "$data" --scale 3 --square-pixels --replay "$tmp/walk.keys"
+  if ! out=$("$watch" cpu --seconds "$cpu_s" --settle 3 "${xpid[@]}" -- "$@" 2>/dev/null); then
+    echo "failed"
+    return
   fi
+  pct=$(sed -n 's/.*program \([0-9.]*\) %.*/\1/p' <<<"$out")
+  if [[ $label == floor* ]]; then
+    floor_pct=$pct
+    echo "$out"
+  else
+    printf '%s  = %s× the floor%s\n' "$out" "$(awk -v a="$pct" -v b="$floor_pct" 'BEGIN { printf "%.3f", a / b }')" \
+      "${goal:+ (goal ≤ $goal×)}"
+  fi
+}
+echo "== CPU use at 70 frames per second, $cpu_s s each, % of one core (all threads, /proc/PID/stat), against the floor"
+echo "the game presenting its own way (on X11: the window's surface, the changed rectangles only), the floor through $renderer:"
+cpu_row "floor (zd_floor)" "" "$floor" --fps 70 --scale 3
+cpu_row "game, title" 0.05 "$game" --data "$data" --scale 3
+cpu_row "game, play (walking)" 0.5 "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys"
+cpu_row "game, play (win.keys)" 0.5 "$game" --data "$data" --scale 3 --replay "$win"
+cpu_row "game, title, --mute" "" "$game" --data "$data" --scale 3 --mute
+cpu_row "game, play (walking), --mute" "" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys" --mute
+cpu_row "game, play, --square-pixels" "" "$game" --data "$data" --scale 3 --square-pixels --replay "$tmp/walk.keys"
+for r in "" software; do
+  echo "the game through a renderer as well (ZD_PRESENT=renderer), both through ${r:-$renderer}:"
+  export SDL_RENDER_DRIVER=$r
+  cpu_row "floor (zd_floor)" "" "$floor" --fps 70 --scale 3
+  cpu_row "game, title" "" env ZD_PRESENT=renderer "$game" --data "$data" --scale 3
+  cpu_row "game, play (walking)" "" env ZD_PRESENT=renderer "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys"
+  [[ -z $r ]] && cpu_row "game, play (win.keys)" "" env ZD_PRESENT=renderer "$game" --data "$data" --scale 3 --replay "$win"
 done
 unset SDL_RENDER_DRIVER
 echo "(pictures/s: presents that reached the X server; a frame that changed nothing presents nothing)"
 echo
 
+first_row() {  # label, then the command; the median goes to first_ms
+  printf '  %-28s' "$1"
+  shift
+  local out
+  out=$("$watch" first --runs "$runs" -- "$@" 2>/dev/null) || { echo "failed"; first_ms=; return; }
+  echo "$out"
+  first_ms=$(sed -n 's/.*first picture median \([0-9.]*\) ms.*/\1/p' <<<"$out")
+}
 echo "== start to first picture on screen ($runs runs; from fork to the first non-black drawing the X server reports)"
-printf '  %-10s' "game:"
-"$watch" first --runs "$runs" -- "$game" --data "$data" --scale 3 2>/dev/null
-printf '  %-10s' "floor:"
-"$watch" first --runs "$runs" -- "$floor" --scale 3 2>/dev/null
+first_row "floor:" "$floor" --scale 3
+floor_first=$first_ms
+first_row "game, through a renderer:" env ZD_PRESENT=renderer "$game" --data "$data" --scale 3
+first_row "game:" "$game" --data "$data" --scale 3
+awk -v g="$first_ms" -v f="$floor_first" \
+  'BEGIN { if (g && f) printf "  game = %.2f× the floor (goal: no slower than the 139 ms before)\n", g / f }'
 echo
 
 echo "== frame pacing over $pacing_s s at 70 fps (times the X server's drawing reports arrive)"
@@ -206,9 +233,36 @@ awk 'NR > 1 { d = ($1 - prev) * 1000; print d } { prev = $1 }' "$tmp/frames.log"
 echo
 
 echo "== key-down to picture ($presses XTEST key-downs at random moments, left and right by turns)"
-printf '  %-10s' "game:"
-"$watch" latency --presses "$presses" --title-key -- "$game" --data "$data" --scale 3 2>/dev/null
-printf '  %-10s' "floor:"
-"$watch" latency --presses "$presses" --cell 0,0,320,200 -- "$floor" --fps 70 --scale 3 2>/dev/null
+latency_row() {  # label, then zd_xwatch latency's options, --, the command; the median goes to latency_ms
+  printf '  %-10s' "$1"
+  shift
+  local out
+  out=$("$watch" latency --presses "$presses" "$@" 2>/dev/null) || { echo "failed"; latency_ms=; return; }
+  echo "$out"
+  latency_ms=$(sed -n 's/.* median \([0-9.]*\) .*/\1/p' <<<"$out")
+}
+latency_row "floor:" --cell 0,0,320,200 -- "$floor" --fps 70 --scale 3
+floor_latency=$latency_ms
+latency_row "game:" --title-key -- "$game" --data "$data" --scale 3
+awk -v g="$latency_ms" -v f="$floor_latency" \
+  'BEGIN { if (g && f) printf "  game median = %.2f× the floor'"'"'s (goal: no slower than the 9.1 ms before)\n", g / f }'
+echo
+
+echo "== nobody looking: play (walking), $cpu_s s in each state, % of one core (goal ≤ 1 %; drawn whole when in sight again)"
+unseen_rows() {
+  "$watch" unseen --seconds "$cpu_s" --settle 3 "${xpid[@]}" -- "$game" --data "$data" --scale 3 \
+    --replay "$tmp/walk.keys" 2>/dev/null | sed 's/^(/  (/' || echo "  failed"
+}
+unseen_rows
+if [[ -n $xvfb_pid ]] && command -v openbox >/dev/null; then
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 1
+  unseen_rows
+  kill "$wm_pid" 2>/dev/null || true
+  wait "$wm_pid" 2>/dev/null || true
+else
+  echo "  (minimized and on another desktop: needs openbox on the private Xvfb)"
+fi
 echo
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
