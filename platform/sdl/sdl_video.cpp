@@ -170,6 +170,29 @@ Blocks changed_blocks() {
     return changed;
 }
 
+// A palette change: the colours anew, and the blocks that show an entry
+// whose colour changed (a pulsing prize is a few cells, not the picture).
+void recolour(Blocks& changed) {
+    Uint32 before[256];
+    std::memcpy(before, w.video.colours, sizeof before);
+    build_colours();
+    bool differs[256];
+    bool any = false;
+    for (int i = 0; i < 256; ++i) any |= differs[i] = w.video.colours[i] != before[i];
+    if (!any) return;
+    for (int y = 0; y < kScreenH; ++y) {
+        const std::uint8_t* row = machine.screen[y];
+        std::uint64_t& bits = changed[y / 8];
+        for (int c = 0; c < kBlockCols; ++c) {
+            if ((bits >> c) & 1) continue;
+            const std::uint8_t* p = row + c * 8;
+            if (differs[p[0]] | differs[p[1]] | differs[p[2]] | differs[p[3]] | differs[p[4]] | differs[p[5]] |
+                differs[p[6]] | differs[p[7]])
+                bits |= std::uint64_t{1} << c;
+        }
+    }
+}
+
 // Runs of blocks in each row, joined downwards where the next row has the
 // same run.
 std::vector<BlockRect> rects_of(const Blocks& blocks) {
@@ -449,12 +472,15 @@ void present(bool force) {
     int outW = 0, outH = 0;
     if (!drawable_size(outW, outH)) return;
 
-    bool whole = force || w.video.dirty || !w.video.coloursBuilt || paletteChanged || outW != w.video.outW ||
-                 outH != w.video.outH;
-    if (!w.video.coloursBuilt || paletteChanged) build_colours();
-    if (whole) place_picture(outW, outH);
-    const Corner corner = place_corner(w.overlay.corner, outW, w.video.placed);
+    const bool whole = force || w.video.dirty || !w.video.coloursBuilt || outW != w.video.outW || outH != w.video.outH;
     Blocks changed = whole ? all_blocks() : (screenChanged ? changed_blocks() : Blocks{});
+    if (whole) {
+        build_colours();
+        place_picture(outW, outH);
+    } else if (paletteChanged) {
+        recolour(changed);
+    }
+    const Corner corner = place_corner(w.overlay.corner, outW, w.video.placed);
     const bool cornerInPicture = !corner.beside && !w.overlay.corner.empty();
     if (whole || overlayChanged || cornerInPicture != w.video.cornerInPicture) {
         const Blocks before = w.video.layerBlocks;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -173,6 +174,9 @@ TEST_P(Presenting, WhatChangedPiecesTogetherIntoTheWholePicture) {
         {"a colour", [] { set_palette_entry(4, 63); }},
         {"an overlay", [] { w.overlay.lines = {{"hello", 3, 5}}; ++w.overlay.version; }},
         {"under the overlay", [] { fill_box(20, 36, 60, 50, 1); }},
+        {"a colour under the overlay", [] { set_palette_entry(1, 63 * 65536); }},
+        {"the colour of one pixel", [] { set_palette_entry(14, 63 * 256); }},
+        {"a colour nothing shows", [] { set_palette_entry(200, 63); }},
         {"the overlay gone", [] { w.overlay.lines.clear(); ++w.overlay.version; }},
         {"many scattered pixels", [] { for (int i = 0; i < 300; ++i) set_pixel((i * 37) % 320, (i * 53) % 200, i % 16); }},
         {"the same pixels again", [] { for (int i = 0; i < 300; ++i) set_pixel((i * 37) % 320, (i * 53) % 200, i % 16); }},
@@ -184,7 +188,11 @@ TEST_P(Presenting, WhatChangedPiecesTogetherIntoTheWholePicture) {
         const std::vector<Uint8> pieces = snapshot();
         push_window_event(SDL_WINDOWEVENT_EXPOSED);  // asks for the whole picture
         host.frame_end();
-        ASSERT_EQ(pieces, snapshot()) << "after " << step.what;
+        const std::vector<Uint8> whole = snapshot();
+        const auto [a, b] = std::mismatch(pieces.begin(), pieces.end(), whole.begin());
+        ASSERT_TRUE(a == pieces.end()) << "after " << step.what << ": window pixel "
+                                       << (a - pieces.begin()) % surface()->pitch / 4 << ","
+                                       << (a - pieces.begin()) / surface()->pitch << " differs from the whole picture";
     }
 }
 
