@@ -6,12 +6,14 @@
 # Prints the machine, then: headless frames per second, the window repaint
 # and frame costs, presenting one picture through SDL, CPU use of the window
 # against the least SDL2 program (the floor), time to the first picture,
-# frame pacing and key-to-picture delay. The window figures run on a private
-# Xvfb display of their own, with SDL's dummy audio driver (the sound is
-# still synthesized, nothing is played).
+# frame pacing and key-to-picture delay, each against its yardstick; and the
+# sound on devices of every block size with clocks off. The window figures
+# run on a private Xvfb display of their own, with SDL's dummy audio driver
+# (the sound is still synthesized, nothing is played).
 #
 # ZD_BENCH_SECONDS   length of each CPU measurement (default 20)
 # ZD_BENCH_PACING    length of the pacing measurement (default 60)
+# ZD_BENCH_SOUND     length of the sound measurement (default 60)
 # ZD_BENCH_QUICK=1   short everything (5 s, 15 s, fewer runs), for a look
 # ZD_BENCH_DISPLAY   use this X display instead of starting Xvfb
 set -euo pipefail
@@ -120,6 +122,17 @@ echo "== rewind: a minute's memory and one step back (Google Benchmark, bench/re
 "$build/bench/zd_rewind_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
 echo
 
+sound_s=${ZD_BENCH_SOUND:-60}
+[[ ${ZD_BENCH_QUICK:-0} == 1 ]] && sound_s=15
+echo "== sound: the title tune for $sound_s s into SDL's disk writer, every block size a device asks for (* the game's own)"
+echo "   with the writer's own clock and one 8 % fast and 8 % slow, fifteen devices at once (tools/audio, zd_audio_measure --all)"
+if [[ -x $build/tools/audio/zd_audio_measure ]]; then
+  "$build/tools/audio/zd_audio_measure" --all --seconds "$sound_s" 2>/dev/null || true
+else
+  echo "(skipped: zd_audio_measure was not built)"
+fi
+echo
+
 if [[ ! -x $watch ]]; then
   echo "(window benchmarks skipped: zd_xwatch was not built; it needs libx11-dev libxdamage-dev libxtst-dev)"
   exit 0
@@ -149,6 +162,13 @@ echo "== presenting one picture (Google Benchmark, bench/host/present_bench.cpp)
 for r in "" software; do
   echo "renderer ${r:-$renderer}:"
   SDL_RENDER_DRIVER=$r "$build/bench/host/zd_present_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
+done
+echo
+
+echo "== a present of the window host itself, by how much changed (Google Benchmark, bench/host/host_present_bench.cpp)"
+for way in surface renderer; do
+  echo "ZD_PRESENT=$way$([[ $way == surface ]] && echo ' (the way it takes on X11)'):"
+  ZD_PRESENT=$way "$build/bench/host/zd_host_present_bench" 2>/dev/null | sed -n '/^Benchmark/,$p'
 done
 echo
 

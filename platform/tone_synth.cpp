@@ -139,7 +139,10 @@ void ToneSynth::follow_clock(int count, double clock) {
     const double block = count * nominalDt_;
     const double target = clock - settings_.leadTicks - extra_;
     const double snapLimit = std::max(4 * block, 30.0);
-    constexpr double kp = 0.02, ki = kp * kp / 4, limit = 0.05;  // critically damped
+    // A device's clock may run 8 % off its rate, and one that paces itself by
+    // sleeping (a disk writer, a dummy) a little more: the correction reaches
+    // 12 %, and it settles where the device runs, so the pitch heard is right.
+    constexpr double kp = 0.02, ki = kp * kp / 4, limit = 0.12;  // critically damped
     if (!locked_ || std::fabs(target - timeline_) > snapLimit) {
         if (locked_) ++clockSnaps_;
         locked_ = true;
@@ -150,6 +153,9 @@ void ToneSynth::follow_clock(int count, double clock) {
         integral_ = 0;
         smoothed_ = 0;
         for (double& e : recent_) e = 0;
+        lastClock_ = clock;
+        paced_ = 0;
+        deficit_ = 0;
         dt_ = nominalDt_;
         return;
     }
@@ -168,11 +174,16 @@ void ToneSynth::follow_clock(int count, double clock) {
     // Some devices ask for several blocks at once (a sound server's larger
     // period). A block asked for early needs its tones early: the sound then
     // trails the clock by that much more. Taken at once while nothing sounds,
-    // so the tune never slows to make room; forgotten slowly.
-    recent_[recentAt_++ % kRecent] = error;
-    double latest = error;
-    for (const double e : recent_) latest = std::max(latest, e);
-    const double early = (latest - error) * block;
+    // so the tune never slows to make room; forgotten slowly. Early is
+    // against the device's own pace between blocks, so a clock that merely
+    // runs fast or slow, or the correction catching up with it, is not early.
+    const double step = (clock - lastClock_) / count;  // ticks a sample
+    lastClock_ = clock;
+    pace_ = paced_++ == 0 ? step : pace_ + 0.1 * (step - pace_);
+    deficit_ = std::max(0.0, deficit_ + (pace_ - step) * count);
+    recent_[recentAt_++ % kRecent] = deficit_;
+    double early = 0;
+    for (const double d : recent_) early = std::max(early, d);
     if (early > extra_) {
         extra_ = std::min(early * 1.25, 100 / (kToneTickSeconds * 1000));  // at most 100 ms
         if (!active_ && queueCount_ == 0) {

@@ -116,8 +116,12 @@ class ToneSynth {
     double smoothed_ = 0;       // the position error, freed of callback jitter
     double extra_ = 0;          // more lead for devices that ask for blocks early
     static constexpr int kRecent = 8;
-    double recent_[kRecent] = {};  // the last blocks' errors
+    double recent_[kRecent] = {};  // how early the last blocks were asked for, in ticks
     unsigned recentAt_ = 0;
+    double lastClock_ = 0;      // the clock the last block was asked for at
+    double pace_ = 0;           // the clock's average advance between blocks, a sample
+    long paced_ = 0;            // blocks since locking
+    double deficit_ = 0;        // how far the clock runs behind that pace now
     bool seeded_ = false;       // the device's rate measured once after locking
     double lockClock_ = 0;
     std::uint64_t lockFrame_ = 0;

@@ -12,8 +12,6 @@ namespace sdlhost {
 
 namespace {
 
-constexpr int kAudioRate = 48000;
-
 void audio_callback(void*, Uint8* stream, int len) {
     auto* out = reinterpret_cast<Sint16*>(stream);
     const int count = len / static_cast<int>(sizeof(Sint16));
@@ -56,7 +54,7 @@ void open_audio() {
     }
     quiet_alsa();
     SDL_AudioSpec want{}, have{};
-    want.freq = kAudioRate;
+    want.freq = std::clamp(w.options.audioRate, 8000, 192000);
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = static_cast<Uint16>(std::clamp(w.options.audioFrames, 64, 4096));

@@ -19,6 +19,7 @@ struct WindowOptions {
     bool pauseUnfocused = false;  // hold the frame loop and the sound while unfocused
     bool ignoreKeyboard = false;  // keys and gamepads offer nothing (a replay feeds the buffer)
     int audioFrames = 512;        // samples per audio block: 512 keeps the sound within ~20 ms
+    int audioRate = 48000;        // samples a second asked of the device; it may give another
     int speed = 100;              // percent of fps for the frame loop, for players who need more time
     int volume = 100;             // percent
     Bindings bindings = default_bindings();  // the keys and pad buttons of every action

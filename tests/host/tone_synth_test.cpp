@@ -164,21 +164,27 @@ TEST(ToneSynth, DefaultSoundIsWellBelowFullScaleWithoutDrift) {
 }
 
 TEST(ToneSynth, SoundFollowsAClockThatRunsFastOrSlow) {
-    // The device's clock differs from the system's by up to a few per cent
-    // (the disk writer); the sound keeps `leadTicks` behind the tone clock.
-    for (const double drift : {-0.02, -0.001, 0.0, 0.001, 0.02}) {
-        SynthSettings settings;
-        ToneSynth synth(settings);
-        std::vector<SynthStamp> stamps;
-        synth.log_stamps(&stamps, 1 << 20);
-        std::vector<float> out(512);
-        const double blockTicks = 512 / samples_per_tick() * (1 + drift);
-        for (int block = 0; block < 3000; ++block) synth.render(out.data(), 512, 100 + block * blockTicks);
-        EXPECT_EQ(synth.clock_snaps(), 0) << drift;
-        EXPECT_LT(synth.lead() - settings.leadTicks, 1.0) << drift;  // a steady device needs little more
-        for (std::size_t i = 2000; i < stamps.size(); ++i)
-            ASSERT_NEAR(stamps[i].clock - stamps[i].timeline, synth.lead(), 0.1) << drift << " block " << i;
-    }
+    // The device's clock differs from the system's by up to 8 per cent, and
+    // it asks for blocks of 256 to 4096 samples; over a minute the sound
+    // keeps `leadTicks` behind the tone clock without a jump.
+    for (const int size : {256, 512, 4096})
+        for (const double drift : {-0.08, -0.02, -0.001, 0.0, 0.001, 0.02, 0.08}) {
+            SynthSettings settings;
+            ToneSynth synth(settings);
+            std::vector<SynthStamp> stamps;
+            synth.log_stamps(&stamps, 1 << 20);
+            std::vector<float> out(static_cast<std::size_t>(size));
+            const double blockTicks = size / samples_per_tick() * (1 + drift);
+            const int blocks = 60 * 48000 / size;
+            for (int block = 0; block < blocks; ++block) synth.render(out.data(), size, 100 + block * blockTicks);
+            EXPECT_EQ(synth.clock_snaps(), 0) << size << " " << drift;
+            EXPECT_LT(synth.lead() - settings.leadTicks, 1.0) << size << " " << drift;  // a steady device needs little more
+            // Within a fifth of a millisecond, or half a per cent of a long block.
+            const double near = std::max(0.1, 0.005 * blockTicks);
+            for (std::size_t i = stamps.size() * 2 / 3; i < stamps.size(); ++i)
+                ASSERT_NEAR(stamps[i].clock - stamps[i].timeline, synth.lead(), near)
+                    << size << " " << drift << " block " << i;
+        }
 }
 
 TEST(ToneSynth, DeviceThatAsksForBlocksInBurstsGetsItsTonesInTime) {

@@ -1,19 +1,29 @@
 // Plays the title tune's pattern and the sound effects through the real
 // host and SDL's audio path into SDL's disk writer, then measures the
 // recording: note lengths against 123 ticks, the pitch of every half cycle
-// against the tones under it, silences between tones, clicks, and the time
-// from a play_tone call to its first sample.
+// against the tones under it, silences between tones, jumps of the sound's
+// timeline, clicks, and the time from a play_tone call to its first sample.
 //
-//   zd_audio_measure [--notes N] [--out FILE] [--check]
+//   zd_audio_measure [--notes N | --seconds S] [--block N] [--clock PERCENT] [--out FILE] [--check]
+//   zd_audio_measure --all [--seconds S]
 //
-// --check exits 1 when the tempo is off by more than 0.5 %, the pitch by more
-// than 1 %, or the recording lacks what was played.
+// --block is the device's block size (the game's own, 512, by default).
+// --clock makes the device's clock run PERCENT fast (or slow, negative)
+// against its rate; without it the disk writer keeps its own pace, which
+// is a little off. --all measures every block size a device asks for
+// (256 to 4096, the game's own first) with the device's own clock and with
+// one 8 % fast and 8 % slow, all at once in child processes, and prints a
+// line for each. --check exits 1 when the tempo is off by more than 0.1 %,
+// the pitch by more than 1 %, the sound dropped out, or the recording lacks
+// what was played.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/host.h"
@@ -342,37 +352,82 @@ double clean_edge_step(int rate) {
 
 double ms(double seconds) { return seconds * 1000; }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    int noteCount = 24;
-    bool check = false;
+struct Config {
+    int block = WindowOptions{}.audioFrames;  // the game's own
+    double clock = std::nan("");             // fraction fast; NaN: the disk writer's own pace
+    int notes = 24;
     std::string out = "/tmp/zd_audio_measure.raw";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--notes" && i + 1 < argc) noteCount = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--out" && i + 1 < argc) out = argv[++i];
-        else if (a == "--check") check = true;
-        else {
-            std::fprintf(stderr, "usage: zd_audio_measure [--notes N] [--out FILE] [--check]\n");
-            return 2;
-        }
+};
+
+// What a run found, for the line --all prints.
+struct Summary {
+    bool measured = false;  // the device opened and the tune was found
+    int block = 0;
+    double asked = 0;       // the clock asked for, a fraction; NaN for the device's own
+    double paceOff = 0;     // the device's pace against its rate, measured
+    double correction = 0;  // the sound's mean rate correction
+    double tempo = 0, worstNote = 0, sweepPitch = 0;
+    int notes = 0, notesPlayed = 0;
+    int jumps = 0;          // the sound's timeline jumped while the tune played
+    double silence = 0;     // seconds, the longest beyond the tone clock's
+    int unmatched = 0;
+    long clicks = 0;
+    double latencyMean = 0, latencyMax = 0;
+    bool ok = false;
+};
+
+// SDL's disk writer sleeps a whole number of milliseconds a block (about a
+// tenth more in fact) and takes a block each time: its clock runs fast or
+// slow against the rate it was opened at. For a clock `off` fast, the
+// nearest sleep and the rate that makes it so.
+constexpr double kOversleepMs = 0.1;
+int disk_sleep_ms(int block, double off) {
+    return std::max(1, static_cast<int>(std::lround(block * 1000.0 / 48000 / (1 + off))));
+}
+int disk_rate(int block, double off) {
+    return static_cast<int>(std::lround(block * 1000.0 / ((disk_sleep_ms(block, off) + kOversleepMs) * (1 + off))));
+}
+
+// Timeline jumps between blocks while the tune played: each is a dropout
+// (forward) or a repeat (back) the listener hears.
+int timeline_jumps(const std::vector<SynthStamp>& stamps, int rate, double from, double to) {
+    const double dt = 1.0 / (rate * kToneTickSeconds);
+    int jumps = 0;
+    for (std::size_t k = 0; k + 1 < stamps.size(); ++k) {
+        const SynthStamp& a = stamps[k];
+        const SynthStamp& b = stamps[k + 1];
+        if (b.timeline < from || a.timeline > to) continue;
+        const double expected = a.timeline + (b.frame - a.frame) * dt * (1 + a.rate);
+        if (std::fabs(b.timeline - expected) > 1) ++jumps;
     }
+    return jumps;
+}
+
+int measure(const Config& config, bool print, Summary& sum) {
+    sum = Summary{};
+    sum.block = config.block;
+    sum.asked = config.clock;
+    sum.notesPlayed = config.notes;
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    ::setenv("SDL_DISKAUDIOFILE", config.out.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    WindowOptions options;
+    options.audioFrames = config.block;
+    if (!std::isnan(config.clock)) {
+        ::setenv("SDL_DISKAUDIODELAY", std::to_string(disk_sleep_ms(config.block, config.clock)).c_str(), 1);
+        options.audioRate = disk_rate(config.block, config.clock);
+    } else {
+        ::unsetenv("SDL_DISKAUDIODELAY");
+    }
 
     std::vector<SynthStamp> stamps;
     stamps.reserve(1 << 16);
     machine = Machine{};
+    runs.clear();
     int rate = 0;
     try {
         sdl_host_log_audio(&stamps, 1 << 16);
-        // SDL's disk writer sleeps a whole number of milliseconds per block:
-        // a 10 ms block keeps its pace within about a per cent of real time,
-        // which the sound's clock following absorbs.
-        WindowOptions options;
-        options.audioFrames = 480;
         use_sdl_host(options);
         rate = sdl_host_audio_rate();
         if (rate == 0) {
@@ -381,7 +436,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         pause_for(2.0);  // the sound locks onto the tone clock
-        play_tune({523, 587, 659, 698, 784, 880, 988, 1047, 988, 880, 784, 698, 659, 587}, noteCount);
+        play_tune({523, 587, 659, 698, 784, 880, 988, 1047, 988, 880, 784, 698, 659, 587}, config.notes);
         pause_for(0.3);
         for (int n = 2; n <= 5; ++n) {
             play_effect_sweep(n);
@@ -399,9 +454,9 @@ int main(int argc, char** argv) {
     }
     sdl_host_shutdown();
 
-    const std::vector<float> y = read_recording(out);
+    const std::vector<float> y = read_recording(config.out);
     if (y.empty() || stamps.size() < 10) {
-        std::fprintf(stderr, "zd_audio_measure: nothing recorded in %s\n", out.c_str());
+        std::fprintf(stderr, "zd_audio_measure: nothing recorded in %s\n", config.out.c_str());
         return 1;
     }
 
@@ -422,16 +477,23 @@ int main(int argc, char** argv) {
     double correction = 0;
     for (std::size_t i = stamps.size() / 5; i < stamps.size(); ++i) correction += stamps[i].rate;
     correction /= static_cast<double>(stamps.size() - stamps.size() / 5);
+    sum.paceOff = pace / rate - 1;
+    sum.correction = correction;
 
-    std::printf("recording: %s, %zu samples at %d Hz (%.1f s)\n", out.c_str(), y.size(), rate,
-                static_cast<double>(y.size()) / rate);
-    std::printf("device pace: %.1f samples per second of the system clock (%+.3f %% from nominal); the sound's "
-                "clock following corrected its rate by %+.3f %% on average\n",
-                pace, 100 * (pace / rate - 1), 100 * correction);
+    if (print) {
+        std::printf("recording: %s, %zu samples at %d Hz (%.1f s), device blocks of %d samples\n", config.out.c_str(),
+                    y.size(), rate, static_cast<double>(y.size()) / rate, config.block);
+        std::printf("device pace: %.1f samples per second of the system clock (%+.3f %% from nominal%s); the sound's "
+                    "clock following corrected its rate by %+.3f %% on average\n",
+                    pace, 100 * (pace / rate - 1),
+                    std::isnan(config.clock) ? ", the disk writer's own"
+                                             : (", " + std::to_string(std::lround(100 * config.clock)) + " % asked").c_str(),
+                    100 * correction);
+        std::printf("times below are taken at the device's pace, as its listener hears them\n");
+    }
 
     bool ok = true;
     const double noteSeconds = 123 * kToneTickSeconds;
-    std::printf("times below are taken at the device's pace, as its listener hears them\n");
 
     // The game's side: a tone that starts after the previous one ended, because
     // the game thread woke too late to queue it in time (a loaded machine).
@@ -445,37 +507,53 @@ int main(int argc, char** argv) {
                 gameGapLongest = std::max(gameGapLongest, gap);
             }
         }
-    std::printf("tone clock: %d tones queued after the previous one had ended (longest gap %.3f ms)\n", gameGaps,
-                ms(gameGapLongest * kToneTickSeconds));
+    if (print)
+        std::printf("tone clock: %d tones queued after the previous one had ended (longest gap %.3f ms)\n", gameGaps,
+                    ms(gameGapLongest * kToneTickSeconds));
 
-    const RunResult tune = analyse_run(runs[0], y, rate, pace, stamps, 123);
+    const Run& tuneRun = runs[0];
+    sum.jumps = timeline_jumps(stamps, rate, tuneRun.tones.front().start,
+                               tuneRun.tones.back().start + tuneRun.tones.back().ticks);
+    const RunResult tune = analyse_run(tuneRun, y, rate, pace, stamps, 123);
     if (!tune.found || tune.notes.empty()) {
-        std::printf("title tune: not found in the recording\n");
+        if (print) std::printf("title tune: not found in the recording\n");
         ok = false;
     } else {
-        double worst = 0, sum = 0;
+        double worst = 0, total = 0;
         for (const double n : tune.notes) {
             worst = std::max(worst, std::fabs(n / noteSeconds - 1));
-            sum += n;
+            total += n;
         }
-        const double tempo = sum / tune.notes.size() / noteSeconds - 1;
-        std::printf("title tune: %zu notes of 123 one-tick tones (%.3f ms each on the tone clock)\n", tune.notes.size(),
-                    ms(noteSeconds));
-        std::printf("  tempo: mean note %.3f ms, error %+.4f %%; worst single note %.4f %% off\n",
-                    ms(sum / tune.notes.size()), 100 * tempo, 100 * worst);
-        std::printf("  pitch: %d half cycles against the tones under them: mean error %+.4f %%, mean |error| %.3f Hz, "
-                    "max |error| %.3f Hz\n",
-                    tune.halfCycles, 100 * tune.pitchMeanRel, tune.pitchMeanAbs, tune.pitchMax);
-        std::printf("  pitch over each of %d sweeps: mean error %+.4f %%, worst %.4f %%\n", tune.sweeps,
-                    100 * tune.sweepMeanRel, 100 * tune.sweepMaxRel);
-        std::printf("  longest silence between tones beyond the tone clock's: %.2f samples (%.4f ms); crossings "
-                    "unaccounted for: %d\n",
-                    tune.longestSilence * pace, ms(tune.longestSilence), tune.unmatched);
-        if (std::fabs(tempo) > 0.005 || std::fabs(tune.sweepMeanRel) > 0.01) ok = false;
-        if (tune.notes.size() < static_cast<std::size_t>(noteCount)) ok = false;
+        const double tempo = total / tune.notes.size() / noteSeconds - 1;
+        sum.measured = true;
+        sum.tempo = tempo;
+        sum.worstNote = worst;
+        sum.sweepPitch = tune.sweepMeanRel;
+        sum.notes = static_cast<int>(tune.notes.size());
+        sum.silence = tune.longestSilence;
+        sum.unmatched = tune.unmatched;
+        if (print) {
+            std::printf("title tune: %zu notes of 123 one-tick tones (%.3f ms each on the tone clock)\n",
+                        tune.notes.size(), ms(noteSeconds));
+            std::printf("  tempo: mean note %.3f ms, error %+.4f %%; worst single note %.4f %% off\n",
+                        ms(total / tune.notes.size()), 100 * tempo, 100 * worst);
+            std::printf("  pitch: %d half cycles against the tones under them: mean error %+.4f %%, mean |error| %.3f "
+                        "Hz, max |error| %.3f Hz\n",
+                        tune.halfCycles, 100 * tune.pitchMeanRel, tune.pitchMeanAbs, tune.pitchMax);
+            std::printf("  pitch over each of %d sweeps: mean error %+.4f %%, worst %.4f %%\n", tune.sweeps,
+                        100 * tune.sweepMeanRel, 100 * tune.sweepMaxRel);
+            std::printf("  longest silence between tones beyond the tone clock's: %.2f samples (%.4f ms); crossings "
+                        "unaccounted for: %d; the sound's timeline jumped %d times\n",
+                        tune.longestSilence * pace, ms(tune.longestSilence), tune.unmatched, sum.jumps);
+        }
+        if (std::fabs(tempo) > 0.001 || std::fabs(tune.sweepMeanRel) > 0.01) ok = false;
+        if (tune.notes.size() < static_cast<std::size_t>(config.notes)) ok = false;
     }
+    // A dropout: the timeline jumped, a silence the tones do not make, or
+    // crossings that fit no tone.
+    if (sum.jumps > 0 || sum.silence > 0.001 || sum.unmatched > 0) ok = false;
 
-    for (std::size_t i = 1; i < runs.size(); ++i) {
+    for (std::size_t i = 1; i < runs.size() && print; ++i) {
         const Run& run = runs[i];
         if (std::strcmp(run.what, "single tone") == 0) continue;
         const RunResult r = analyse_run(run, y, rate, pace, stamps, 0);
@@ -501,11 +579,14 @@ int main(int argc, char** argv) {
     }
     if (!latency.empty()) {
         std::sort(latency.begin(), latency.end());
-        double sum = 0;
-        for (const double l : latency) sum += l;
-        std::printf("latency, play_tone to first sample: min %.2f ms, mean %.2f ms, max %.2f ms over %zu tones "
-                    "started from silence (a real device adds its own buffer)\n",
-                    latency.front(), sum / latency.size(), latency.back(), latency.size());
+        double total = 0;
+        for (const double l : latency) total += l;
+        sum.latencyMean = total / latency.size();
+        sum.latencyMax = latency.back();
+        if (print)
+            std::printf("latency, play_tone to first sample: min %.2f ms, mean %.2f ms, max %.2f ms over %zu tones "
+                        "started from silence (a real device adds its own buffer)\n",
+                        latency.front(), sum.latencyMean, latency.back(), latency.size());
     }
 
     // Clicks: sample steps beyond what one clean edge of the wave makes.
@@ -517,11 +598,126 @@ int main(int argc, char** argv) {
         biggest = std::max(biggest, step);
         if (step > 1.05 * edge + 2.0 / 32768) ++clicks;
     }
-    std::printf("clicks: %ld samples step further than a clean edge (largest step %.4f, clean edge %.4f)\n", clicks,
-                biggest, edge);
+    sum.clicks = clicks;
+    if (print)
+        std::printf("clicks: %ld samples step further than a clean edge (largest step %.4f, clean edge %.4f)\n", clicks,
+                    biggest, edge);
     if (clicks > 0) ok = false;
+    sum.ok = ok;
+    return ok ? 0 : 1;
+}
 
-    if (check && !ok) {
+void print_summary(const Summary& s, int own) {
+    char asked[32];
+    if (std::isnan(s.asked)) std::snprintf(asked, sizeof asked, "its own");
+    else std::snprintf(asked, sizeof asked, "%+.0f %%", 100 * s.asked);
+    std::printf("  %5d%s  %-8s %+7.2f %%  %+8.2f %%", s.block, s.block == own ? "*" : " ", asked, 100 * s.paceOff,
+                100 * s.correction);
+    if (!s.measured) {
+        std::printf("  the tune was not found in the recording  FAIL\n");
+        return;
+    }
+    std::printf("  %+8.4f %%  %7.4f %%  %+8.4f %%  %3d/%-3d  %5d  %8.4f  %4d  %6ld  %6.1f  %s\n", 100 * s.tempo,
+                100 * s.worstNote, 100 * s.sweepPitch, s.notes, s.notesPlayed, s.jumps, ms(s.silence), s.unmatched,
+                s.clicks, s.latencyMax, s.ok ? "ok" : "FAIL");
+}
+
+// Every block size against every clock, each in a child process of its own
+// (SDL's audio is one device a process), all at once: they mostly sleep.
+int measure_all(int notes) {
+    const int own = WindowOptions{}.audioFrames;
+    std::vector<int> blocks = {own};
+    for (const int b : {256, 512, 1024, 2048, 4096})
+        if (b != own) blocks.push_back(b);
+    std::vector<Config> configs;
+    for (const int b : blocks)
+        for (const double clock : {std::nan(""), -0.08, 0.08}) {
+            Config c;
+            c.block = b;
+            c.clock = clock;
+            c.notes = notes;
+            c.out = "/tmp/zd_audio_measure-" + std::to_string(::getpid()) + "-" + std::to_string(configs.size()) + ".raw";
+            configs.push_back(c);
+        }
+    struct Child {
+        pid_t pid;
+        int pipe;
+    };
+    std::vector<Child> children;
+    for (const Config& c : configs) {
+        int fds[2];
+        if (::pipe(fds) != 0) return 1;
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid < 0) return 1;
+        if (pid == 0) {
+            ::close(fds[0]);
+            Summary s;
+            measure(c, false, s);
+            ::unlink(c.out.c_str());
+            const bool sent = ::write(fds[1], &s, sizeof s) == static_cast<ssize_t>(sizeof s);
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(fds[1]);
+        children.push_back({pid, fds[0]});
+    }
+    const char* head = "  %6s  %-8s %9s  %10s  %10s  %9s  %10s  %7s  %5s  %8s  %4s  %6s  %6s\n";
+    std::printf(head, "block", "clock", "pace", "correction", "tempo", "worst", "sweep", "notes", "jumps", "silence", "odd",
+                "clicks", "late");
+    std::printf(head, "", "asked", "measured", "mean", "", "note", "pitch", "", "", "ms", "", "", "ms");
+    bool all = true;
+    double worstTempo = 0, widestClock = 0;
+    int dropouts = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Summary s;
+        const bool got = ::read(children[i].pipe, &s, sizeof s) == static_cast<ssize_t>(sizeof s);
+        ::close(children[i].pipe);
+        int status = 0;
+        ::waitpid(children[i].pid, &status, 0);
+        if (!got) {
+            s = Summary{};
+            s.block = configs[i].block;
+            s.asked = configs[i].clock;
+        }
+        print_summary(s, own);
+        all = all && s.ok;
+        if (s.measured) {
+            worstTempo = std::max(worstTempo, std::fabs(s.tempo));
+            widestClock = std::max(widestClock, std::fabs(s.paceOff));
+            if (s.jumps > 0 || s.silence > 0.001 || s.unmatched > 0) ++dropouts;
+        }
+    }
+    std::printf("over %zu devices with clocks up to %.1f %% off: worst tempo %.4f %% (goal ≤ 0.1 %%), %d with a "
+                "dropout (goal 0): %s\n",
+                configs.size(), 100 * widestClock, 100 * worstTempo, dropouts, all ? "ok" : "FAILED");
+    return all ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config;
+    bool check = false, all = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--notes" && i + 1 < argc) config.notes = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--seconds" && i + 1 < argc)
+            config.notes = std::max(1, static_cast<int>(std::ceil(std::atof(argv[++i]) / (123 * kToneTickSeconds))));
+        else if (a == "--block" && i + 1 < argc) config.block = std::clamp(std::atoi(argv[++i]), 64, 4096);
+        else if (a == "--clock" && i + 1 < argc) config.clock = std::atof(argv[++i]) / 100;
+        else if (a == "--out" && i + 1 < argc) config.out = argv[++i];
+        else if (a == "--check") check = true;
+        else if (a == "--all") all = true;
+        else {
+            std::fprintf(stderr, "usage: zd_audio_measure [--notes N | --seconds S] [--block N] [--clock PERCENT] "
+                                 "[--out FILE] [--check]\n       zd_audio_measure --all [--notes N | --seconds S]\n");
+            return 2;
+        }
+    }
+    if (all) return measure_all(config.notes);
+    Summary s;
+    const int status = measure(config, true, s);
+    if (check && status != 0) {
         std::printf("FAILED\n");
         return 1;
     }
