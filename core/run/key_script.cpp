@@ -47,9 +47,9 @@ KeyScript parse_key_script(const std::string& text) {
             const std::string n = line.size() > 12 && line[12] == ' ' ? line.substr(13) : "";
             long notes = 0;
             bool good = !n.empty() && n.size() <= 5;
-            for (const char c : n) {
-                good = good && c >= '0' && c <= '9';
-                notes = notes * 10 + (c - '0');
+            for (std::size_t i = 0; good && i < n.size(); ++i) {
+                good = n[i] >= '0' && n[i] <= '9';
+                notes = notes * 10 + (n[i] - '0');
             }
             if (!good || notes > kAfterNotesMax)
                 return fail("expected \"#after-notes N\", N from 0 to " + std::to_string(kAfterNotesMax));
