@@ -134,16 +134,15 @@ int run_window(const Options& o, const std::string& dataDir, const Settings& set
     if (!o.record.empty()) {
         // The keys themselves go in at the end, once the timeline finally
         // played is known; the first line now tells whether the file takes them.
-        session.record = record = files.outputs[0].out.file;
+        record = files.outputs[0].out.file;
         errno = 0;
-        std::fputs(kRecordingTitle, session.record);
-        if (std::fflush(session.record) != 0 || std::ferror(session.record)) {
+        std::fputs(kRecordingTitle, record);
+        if (std::fflush(record) != 0 || std::ferror(record)) {
             say_cannot_write(o.record, errno ? errno : EIO);
             abandon_run_outputs(files);
             return kStatusWriteFailed;
         }
     }
-    session.record = nullptr;
     const WindowOptions w = window_options(o, settings);
     gameFolder = dataDir;
     PlayerOptions player;

@@ -6,6 +6,7 @@
 #include "app/headless.h"
 #include "core/run/key_script.h"
 #include "core/run/session.h"
+#include "core/run/timeline.h"
 #include "core/run/trace.h"
 #include "tests/support/test_support.h"
 
@@ -172,9 +173,8 @@ int titleTones = 0;
 
 TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
     const long frames = 250;
-    std::FILE* record = std::fopen((dir.path() + "/played.keys").c_str(), "w");
     std::FILE* trace = std::fopen((dir.path() + "/played.jsonl").c_str(), "w");
-    ASSERT_TRUE(record && trace);
+    ASSERT_TRUE(trace);
     reset_run();
     use_virtual_host();
     titleTones = 0;
@@ -186,13 +186,14 @@ TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
             if (k.frame == sessionState.frame + 1) push_key(k.key);
     };
     SessionOptions session;
-    session.record = record;
     session.trace = trace;
     session.frameLimit = frames;
     begin_session(session);
+    begin_timeline();
     EXPECT_EQ(run_program(report_fatal_to_stderr), 0);
+    dir.write("played.keys", key_script_text(timeline_keys()));
+    end_timeline();
     end_session();
-    std::fclose(record);
     std::fclose(trace);
     const std::string played = read_file(dir.path() + "/played.jsonl");
     ASSERT_NE(played.find("\"end\":\"game over\""), std::string::npos) << "the played game ends at its Esc";

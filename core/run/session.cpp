@@ -136,19 +136,6 @@ void on_tone(int16 frequency, int ticks) {
     check_written(current->tones);
 }
 
-void on_key_offered(Key key) {
-    const std::string name = key_name(key);
-    if (name.empty()) return;
-    const SessionState& s = sessionState;
-    // A title key is timed by the notes played before it, so the replay's
-    // tune lasts as long and draws the same numbers.
-    if (s.frame == 0 && s.titlePolls > 0) std::fprintf(current->record, "#after-notes %d\n", s.titlePolls);
-    // In play a key is handed over between frames (or during one), so the
-    // first frame that can read it is the next.
-    std::fprintf(current->record, "%ld %s\n", s.frame >= 1 ? s.frame + 1 : s.frame, name.c_str());
-    check_written(current->record);
-}
-
 }  // namespace
 
 void begin_session(const SessionOptions& options) {
@@ -164,7 +151,6 @@ void begin_session(const SessionOptions& options) {
     observers.frame_end = on_frame_end;
     observers.program_ending = on_program_ending;
     if (options.tones) observers.tone_queued = on_tone;
-    if (options.record) observers.key_offered = on_key_offered;
 }
 
 void end_session() {

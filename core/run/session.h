@@ -1,6 +1,7 @@
 // One session around a run, whichever host runs it: the window, the
 // headless run and the solver. It feeds a key script's keys at their frames,
-// records the keys played, and writes the trace, the tone log and screens.
+// writes the trace, the tone log and screens; the keys played are kept by
+// the timeline (timeline.h), which a recording is written from.
 // It watches the run through the platform's observers, set once before the
 // run starts; a stop signal or a failed write ends the run at the next
 // of them, with every output whole.
@@ -17,7 +18,6 @@ struct SessionOptions {
     // a replay the keys are the player's own.
     const KeyScript* replay = nullptr;
     long frameLimit = -1;          // stop with status 0 before frame N + 1; < 0: never
-    std::FILE* record = nullptr;   // this game's keys as a key script
     std::FILE* trace = nullptr;    // JSON Lines, one object a frame
     std::FILE* tones = nullptr;    // FRAME FREQUENCY TICKS
     std::string screens;           // folder for PGM screens, "" for none
