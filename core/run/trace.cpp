@@ -105,18 +105,16 @@ struct RecordText {
 template <int N, int W, class Record>
 std::string_view record_text(RecordText<N, W>& r, const Record (&records)[N]) {
     static_assert(sizeof(Record) == W * sizeof(int16), "a record is its numbers");
-    if (r.made && std::memcmp(r.values, records, sizeof records) == 0) return {r.text, std::size_t(r.start[N])};
-    int16 now[N][W];
-    std::memcpy(now, records, sizeof records);
     for (int i = 0; i < N; ++i) {
-        if (r.made && std::memcmp(r.values[i], now[i], sizeof now[i]) == 0) continue;
+        if (r.made && std::memcmp(r.values[i], &records[i], sizeof records[i]) == 0) continue;
+        std::memcpy(r.values[i], &records[i], sizeof records[i]);
         char piece[RecordText<N, W>::kMaxRecord];
         char* p = piece;
         if (i > 0) *p++ = ',';
         *p++ = '[';
         for (int j = 0; j < W; ++j) {
             if (j > 0) *p++ = ',';
-            p = put_number(p, int{now[i][j]});
+            p = put_number(p, int{r.values[i][j]});
         }
         *p++ = ']';
         const int length = static_cast<int>(p - piece);
@@ -129,7 +127,6 @@ std::string_view record_text(RecordText<N, W>& r, const Record (&records)[N]) {
         }
         std::memcpy(r.text + r.start[i], piece, static_cast<std::size_t>(length));
     }
-    std::memcpy(r.values, now, sizeof now);
     r.made = true;
     return {r.text, std::size_t(r.start[N])};
 }
