@@ -126,10 +126,9 @@ void set_pixels(int16 x, int16 y, const int16* columns, int width, int height) {
     bool changed = false;
     for (int i = i0; i < i1; ++i) {
         const int16* column = columns + static_cast<std::ptrdiff_t>(i) * height;
-        std::uint8_t* at = &machine.screen[0][x + i];
         for (int j = j0; j < j1; ++j) {
             const int16 v = column[j];
-            std::uint8_t& pixel = at[(y + j) * kScreenW];
+            std::uint8_t& pixel = machine.screen[y + j][x + i];
             pixel = v > 0 ? static_cast<std::uint8_t>(v & 0xFF) : pixel;
             changed |= v > 0;
         }
