@@ -52,7 +52,9 @@ void h_wait_until(double ticks) {
         const double t = seconds();
         if (t >= target) return;
         if (t - w.lastPump >= kPumpEvery) service();
-        sleep_until(std::min(target, w.lastPump + kPumpEvery));
+        // A wait shorter than the pump's interval (a tone of the title tune,
+        // 585 a second) in one sleep: a pump in between would wake it twice.
+        sleep_until(target - t <= kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
     }
 }
 
