@@ -194,9 +194,13 @@ cpu_row() {  # label, goal ("" for none), then the command
 }
 echo "== CPU use at 70 frames per second, $cpu_s s each, % of one core (all threads, /proc/PID/stat), against the floor"
 echo "the game presenting its own way (on X11: the window's surface, the changed rectangles only), the floor through $renderer:"
+# The floor moves by a quarter from one measurement to the next on a busy
+# machine: each row with a goal has a floor of its own just before it.
 cpu_row "floor (zd_floor)" "" "$floor" --fps 70 --scale 3
 cpu_row "game, title" 0.05 "$game" --data "$data" --scale 3
+cpu_row "floor (zd_floor)" "" "$floor" --fps 70 --scale 3
 cpu_row "game, play (walking)" 0.5 "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys"
+cpu_row "floor (zd_floor)" "" "$floor" --fps 70 --scale 3
 cpu_row "game, play (win.keys)" 0.5 "$game" --data "$data" --scale 3 --replay "$win"
 cpu_row "game, title, --mute" "" "$game" --data "$data" --scale 3 --mute
 cpu_row "game, play (walking), --mute" "" "$game" --data "$data" --scale 3 --replay "$tmp/walk.keys" --mute
