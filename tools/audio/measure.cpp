@@ -36,7 +36,8 @@ namespace {
 struct PlayedTone {
     int frequency;
     int ticks;
-    double start;  // tone clock
+    double start;   // tone clock
+    double queued;  // tone clock when play_tone handed it on
 };
 
 // Tones that follow each other without a gap on the tone clock.
@@ -54,7 +55,7 @@ void play(Run& run, int frequency, float duration) {
     if (run.tones.empty()) run.firstCall = call;
     play_tone(static_cast<int16>(frequency), duration);
     const Tone& t = machine.tones[machine.toneCount - 1];
-    run.tones.push_back(PlayedTone{t.frequency, t.ticks, t.start});
+    run.tones.push_back(PlayedTone{t.frequency, t.ticks, t.start, host.now()});
 }
 
 void pause_for(double seconds) { host.wait_until(host.now() + seconds / kToneTickSeconds); }
@@ -372,6 +373,7 @@ struct Summary {
     int jumps = 0;          // the sound's timeline jumped while the tune played
     double silence = 0;     // seconds, the longest beyond the tone clock's
     int unmatched = 0;
+    int late = 0;           // tones the game thread handed on too late
     long clicks = 0;
     double latencyMean = 0, latencyMax = 0;
     bool ok = false;
@@ -402,6 +404,21 @@ int timeline_jumps(const std::vector<SynthStamp>& stamps, int rate, double from,
         if (std::fabs(b.timeline - expected) > 1) ++jumps;
     }
     return jumps;
+}
+
+// Tones the game side handed on after the audio thread had already
+// rendered the block where they start: the game thread woke too late (a
+// loaded machine), and the sound has a gap the synthesizer could not help.
+int late_tones(const std::vector<SynthStamp>& stamps) {
+    int late = 0;
+    for (const Run& run : runs) {
+        std::size_t k = 0;
+        for (const PlayedTone& t : run.tones) {
+            while (k + 1 < stamps.size() && stamps[k + 1].timeline <= t.start) ++k;
+            if (stamps[k].timeline <= t.start && stamps[k].clock < t.queued) ++late;
+        }
+    }
+    return late;
 }
 
 int measure(const Config& config, bool print, Summary& sum) {
@@ -507,9 +524,11 @@ int measure(const Config& config, bool print, Summary& sum) {
                 gameGapLongest = std::max(gameGapLongest, gap);
             }
         }
+    sum.late = late_tones(stamps);
     if (print)
-        std::printf("tone clock: %d tones queued after the previous one had ended (longest gap %.3f ms)\n", gameGaps,
-                    ms(gameGapLongest * kToneTickSeconds));
+        std::printf("tone clock: %d tones queued after the previous one had ended (longest gap %.3f ms); %d handed on "
+                    "after the sound had passed their start\n",
+                    gameGaps, ms(gameGapLongest * kToneTickSeconds), sum.late);
 
     const Run& tuneRun = runs[0];
     sum.jumps = timeline_jumps(stamps, rate, tuneRun.tones.front().start,
@@ -617,9 +636,9 @@ void print_summary(const Summary& s, int own) {
         std::printf("  the tune was not found in the recording  FAIL\n");
         return;
     }
-    std::printf("  %+8.4f %%  %7.4f %%  %+8.4f %%  %3d/%-3d  %5d  %8.4f  %4d  %6ld  %6.1f  %s\n", 100 * s.tempo,
+    std::printf("  %+8.4f %%  %7.4f %%  %+8.4f %%  %3d/%-3d  %5d  %8.4f  %4d  %6ld  %4d  %6.1f  %s\n", 100 * s.tempo,
                 100 * s.worstNote, 100 * s.sweepPitch, s.notes, s.notesPlayed, s.jumps, ms(s.silence), s.unmatched,
-                s.clicks, s.latencyMax, s.ok ? "ok" : "FAIL");
+                s.clicks, s.late, s.latencyMax, s.ok ? "ok" : "FAIL");
 }
 
 // Every block size against every clock, each in a child process of its own
@@ -661,13 +680,13 @@ int measure_all(int notes) {
         ::close(fds[1]);
         children.push_back({pid, fds[0]});
     }
-    const char* head = "  %6s  %-8s %9s  %10s  %10s  %9s  %10s  %7s  %5s  %8s  %4s  %6s  %6s\n";
+    const char* head = "  %6s  %-8s %9s  %10s  %10s  %9s  %10s  %7s  %5s  %8s  %4s  %6s  %4s  %6s\n";
     std::printf(head, "block", "clock", "pace", "correction", "tempo", "worst", "sweep", "notes", "jumps", "silence", "odd",
-                "clicks", "late");
-    std::printf(head, "", "asked", "measured", "mean", "", "note", "pitch", "", "", "ms", "", "", "ms");
+                "clicks", "late", "delay");
+    std::printf(head, "", "asked", "measured", "mean", "", "note", "pitch", "", "", "ms", "", "", "tones", "ms");
     bool all = true;
     double worstTempo = 0, widestClock = 0;
-    int dropouts = 0;
+    int dropouts = 0, late = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         Summary s;
         const bool got = ::read(children[i].pipe, &s, sizeof s) == static_cast<ssize_t>(sizeof s);
@@ -685,8 +704,12 @@ int measure_all(int notes) {
             worstTempo = std::max(worstTempo, std::fabs(s.tempo));
             widestClock = std::max(widestClock, std::fabs(s.paceOff));
             if (s.jumps > 0 || s.silence > 0.001 || s.unmatched > 0) ++dropouts;
+            late += s.late;
         }
     }
+    if (late > 0)
+        std::printf("%d tones were handed on after the sound had passed their start: the game threads woke late, the "
+                    "machine is busy\n", late);
     std::printf("over %zu devices with clocks up to %.1f %% off: worst tempo %.4f %% (goal ≤ 0.1 %%), %d with a "
                 "dropout (goal 0): %s\n",
                 configs.size(), 100 * widestClock, 100 * worstTempo, dropouts, all ? "ok" : "FAILED");
