@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 PictureRect fit_picture(int outputW, int outputH, bool squarePixels) {
     const int shapeW = squarePixels ? 8 : 4;
@@ -62,4 +63,17 @@ int draw_text_lines(const char* text, int row, std::uint8_t colour) {
     } while (at < length);
     ++machine.screenVersion;
     return row;
+}
+
+void draw_fatal_report(const FatalError& error) {
+    int colour = visible_colour(machine.palette);
+    if (colour < 0) {
+        colour = 15;
+        for (int c = 0; c < 3; ++c) machine.palette[15][c] = 63;
+        ++machine.paletteVersion;
+    }
+    std::string line = error.message;
+    if (!error.detail.empty()) line += " (" + error.detail + ")";
+    const int row = draw_text_lines(line.c_str(), 2, static_cast<std::uint8_t>(colour));
+    draw_text_lines(kHitAnyKey, row, static_cast<std::uint8_t>(colour));
 }

@@ -82,3 +82,9 @@ int visible_colour(const std::uint8_t (&palette)[256][3]);
 // Draws `text` into the machine's screen from text row `row` (1-based) in
 // `colour` on 0, wrapping at 40 columns; returns the next free row.
 int draw_text_lines(const char* text, int row, std::uint8_t colour);
+
+// A fatal error on the screen as a window shows it: the message with where
+// it happened, then "Hit any key to return to system", on new text lines in
+// a colour that shows whatever palette the game left (entry 15 made white
+// when nothing else does).
+void draw_fatal_report(const FatalError& error);

@@ -201,16 +201,7 @@ void sdl_host_report_fatal(const FatalError& error) {
     }
     silence_now();
     show_when_graphics();
-    int colour = visible_colour(machine.palette);
-    if (colour < 0) {  // nothing shows on entry 0: make 15 white
-        colour = 15;
-        for (int c = 0; c < 3; ++c) machine.palette[15][c] = 63;
-        ++machine.paletteVersion;
-    }
-    std::string line = error.message;
-    if (!error.detail.empty()) line += " (" + error.detail + ")";
-    const int row = draw_text_lines(line.c_str(), 2, static_cast<std::uint8_t>(colour));
-    draw_text_lines(kHitAnyKey, row, static_cast<std::uint8_t>(colour));
+    draw_fatal_report(error);
 
     w.inFatalWait = true;
     ++w.input.immediate;
