@@ -3,31 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "app/data_dir.h"
 #include "core/run/run_files.h"
 
 #ifndef ZD_WINDOW_FROM_BIN
 #define ZD_WINDOW_FROM_BIN "../libexec/zeltrona"
 #endif
 
-namespace {
-
 constexpr const char* kWindowProgram = "zeltrona-window";
-
-std::string own_folder() {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    const std::string path(self, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 int exec_window_program(char** argv, const std::string& dataDir) {
     std::vector<char*> args;
@@ -40,7 +27,7 @@ int exec_window_program(char** argv, const std::string& dataDir) {
     }
     args.push_back(nullptr);
     // Beside this one in a build, in its own folder when installed.
-    const std::string folder = own_folder();
+    const std::string folder = program_folder();
     std::string tried;
     int error = 0;
     for (const std::string& path : {folder + kWindowProgram, folder + ZD_WINDOW_FROM_BIN "/" + kWindowProgram}) {

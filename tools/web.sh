@@ -13,19 +13,7 @@ out=${ZD_WEB_DIR:-build-web}
 [[ $out == /* ]] || out=$PWD/$out
 jobs=${ZD_JOBS:-4}
 
-packages=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+bash tools/install_missing.sh build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs
 # Debian's emcc finds its node modules only here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 

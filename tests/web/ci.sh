@@ -7,14 +7,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 export ZD_WEB_DIR=${ZD_WEB_DIR:-${TMPDIR:-/tmp}/zd-ci-$(printf %s "$repo" | md5sum | cut -c1-8)/web}
 
-if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed"; then
-  echo "installing: chromium"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq chromium
-fi
+bash "$repo/tools/install_missing.sh" chromium
 bash "$repo/tools/web.sh"
 if [[ ! -f $repo/tests/web/node_modules/playwright-core/package.json ]]; then
   (cd "$repo/tests/web" && npm ci --no-audit --no-fund)
