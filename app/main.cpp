@@ -42,29 +42,17 @@ int finish_stdout(int status) {
 // The settings file's values under the command line's.
 Options with_settings(const Settings& s) {
     Options o;
-    o.fps = s.fps;
-    o.scale = s.scale;
-    o.fullscreen = s.fullscreen;
-    o.squarePixels = s.squarePixels;
-    o.mute = s.mute;
-    o.volume = s.volume;
-    o.pauseUnfocused = s.pauseUnfocused;
-    o.timer = s.timer;
-    o.speed = s.speed;
+#define ZD_TAKE(name) o.name = s.name;
+    ZD_SHARED_SETTINGS(ZD_TAKE)
+#undef ZD_TAKE
     return o;
 }
 
 Settings settings_of(const Options& o, const Settings& file) {
     Settings s = file;
-    s.fps = o.fps;
-    s.scale = o.scale;
-    s.fullscreen = o.fullscreen;
-    s.squarePixels = o.squarePixels;
-    s.mute = o.mute;
-    s.volume = o.volume;
-    s.pauseUnfocused = o.pauseUnfocused;
-    s.timer = o.timer;
-    s.speed = o.speed;
+#define ZD_TAKE(name) s.name = o.name;
+    ZD_SHARED_SETTINGS(ZD_TAKE)
+#undef ZD_TAKE
     return s;
 }
 

@@ -8,6 +8,19 @@
 
 #include "platform/bindings.h"
 
+// The settings that are also options of the command line, by the name both
+// give them: X(name).
+#define ZD_SHARED_SETTINGS(X) \
+    X(fps)                    \
+    X(scale)                  \
+    X(fullscreen)             \
+    X(squarePixels)           \
+    X(mute)                   \
+    X(volume)                 \
+    X(pauseUnfocused)         \
+    X(timer)                  \
+    X(speed)
+
 struct Settings {
     int fps = 70;
     int scale = 0;  // 0: the largest that fits
