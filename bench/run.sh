@@ -125,7 +125,7 @@ echo
 sound_s=${ZD_BENCH_SOUND:-60}
 [[ ${ZD_BENCH_QUICK:-0} == 1 ]] && sound_s=15
 echo "== sound: the title tune for $sound_s s into SDL's disk writer, every block size a device asks for (* the game's own)"
-echo "   with the writer's own clock and one 8 % fast and 8 % slow, fifteen devices at once (tools/audio, zd_audio_measure --all)"
+echo "   with the writer's own clock and one 9 % fast and 9 % slow, fifteen devices at once (tools/audio, zd_audio_measure --all)"
 if [[ -x $build/tools/audio/zd_audio_measure ]]; then
   "$build/tools/audio/zd_audio_measure" --all --seconds "$sound_s" 2>/dev/null || true
 else

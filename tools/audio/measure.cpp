@@ -12,7 +12,7 @@
 // against its rate; without it the disk writer keeps its own pace, which
 // is a little off. --all measures every block size a device asks for
 // (256 to 4096, the game's own first) with the device's own clock and with
-// one 8 % fast and 8 % slow, all at once in child processes, and prints a
+// one 9 % fast and 9 % slow, all at once in child processes, and prints a
 // line for each. --check exits 1 when the tempo is off by more than 0.1 %,
 // the pitch by more than 1 %, the sound dropped out, or the recording lacks
 // what was played.
@@ -643,6 +643,9 @@ void print_summary(const Summary& s, int own) {
 
 // Every block size against every clock, each in a child process of its own
 // (SDL's audio is one device a process), all at once: they mostly sleep.
+// The clocks asked for are 9 % off, so that the ones measured, which land
+// a little either side, are all at least the 8 % a device may be off.
+constexpr double kClockOff = 0.09;
 int measure_all(int notes) {
     const int own = WindowOptions{}.audioFrames;
     std::vector<int> blocks = {own};
@@ -650,7 +653,7 @@ int measure_all(int notes) {
         if (b != own) blocks.push_back(b);
     std::vector<Config> configs;
     for (const int b : blocks)
-        for (const double clock : {std::nan(""), -0.08, 0.08}) {
+        for (const double clock : {std::nan(""), -kClockOff, kClockOff}) {
             Config c;
             c.block = b;
             c.clock = clock;
