@@ -258,7 +258,7 @@ Corner place_corner(const std::string& text, int outW, const PictureRect& pictur
     const int right = outW - picture.x - picture.w, top = picture.y;
     for (int s = full; s >= std::max(1, (full + 1) / 2); --s) {
         const int textW = n * 8 * s, textH = 8 * s, margin = 2 * s;
-        if (right >= textW + 2 * margin || top >= textH + 2 * margin) {
+        if (textW + 2 * margin <= outW && (right >= textW + 2 * margin || top >= textH + 2 * margin)) {
             corner.beside = true;
             corner.size = s;
             corner.box = SDL_Rect{outW - margin - textW, margin, textW, textH};
