@@ -297,6 +297,7 @@ void build_layer(bool cornerInPicture) {
         w.video.layerBlocks[y / 8] |= std::uint64_t{1} << (x / 8);
     };
     for (const OverlayLine& line : lines) {
+        if (line.text.empty()) continue;  // no box around nothing
         const int x0 = line.col * 8 - 2, x1 = (line.col + static_cast<int>(line.text.size())) * 8 + 2;
         for (int y = line.row * 8 - 2; y < line.row * 8 + 10; ++y)
             for (int x = x0; x < x1; ++x) mark(x, y, 1);

@@ -114,12 +114,14 @@ TEST_P(Presenting, OverlayLinesShowOverThePictureOnADarkBoxAndGoAgain) {
     fill_box(0, 0, 319, 199, 3);
     host.frame_end();
     const auto drawn = machine.screenVersion;
-    show_overlay({{"paused", 17, 12}, {"F1 help", 0, 24}});
+    show_overlay({{"paused", 17, 12}, {"F1 help", 0, 24}, {"", 5, 5}});
     EXPECT_TRUE(shows_text(*this, "paused", 17 * 8, 12 * 8, kDimCyan));
     EXPECT_TRUE(shows_text(*this, "F1 help", 0, 24 * 8, kDimCyan));
     EXPECT_EQ(pixel(17 * 8 - 1, 12 * 8 - 1), kDimCyan) << "the box reaches past the text";
     EXPECT_EQ(pixel(17 * 8 - 3, 12 * 8), kCyan);
     EXPECT_EQ(pixel(23 * 8 + 2, 12 * 8 + 4), kCyan);
+    for (int y = 5 * 8 - 2; y < 6 * 8 + 2; ++y)
+        for (int x = 5 * 8 - 2; x < 5 * 8 + 2; ++x) ASSERT_EQ(pixel(x, y), kCyan) << "an empty line shows a box";
     EXPECT_EQ(machine.screenVersion, drawn);
     for (const auto& row : machine.screen)
         for (const std::uint8_t c : row) ASSERT_EQ(c, 3) << "the overlay went into the machine's screen";
