@@ -80,6 +80,10 @@ const StepTable& step_table() {
 
 // ---------------------------------------------------------------- synth
 
+double lead_ticks(int samples, int rate, double slack) {
+    return (static_cast<double>(samples) / rate * (1 + kRateCorrectionLimit) + slack) / kToneTickSeconds;
+}
+
 ToneSynth::ToneSynth(const SynthSettings& settings) : settings_(settings) {
     nominalDt_ = 1.0 / (settings_.rate * kToneTickSeconds);
     dt_ = nominalDt_;
@@ -139,10 +143,7 @@ void ToneSynth::follow_clock(int count, double clock) {
     const double block = count * nominalDt_;
     const double target = clock - settings_.leadTicks - extra_;
     const double snapLimit = std::max(4 * block, 30.0);
-    // A device's clock may run 8 % off its rate, and one that paces itself by
-    // sleeping (a disk writer, a dummy) a little more: the correction reaches
-    // 12 %, and it settles where the device runs, so the pitch heard is right.
-    constexpr double kp = 0.02, ki = kp * kp / 4, limit = 0.12;  // critically damped
+    constexpr double kp = 0.02, ki = kp * kp / 4, limit = kRateCorrectionLimit;  // critically damped
     if (!locked_ || std::fabs(target - timeline_) > snapLimit) {
         if (locked_) ++clockSnaps_;
         locked_ = true;

@@ -30,6 +30,18 @@ class ToneFifo {
     std::atomic<std::uint32_t> tail_{0};  // next to push, written by the producer
 };
 
+// How far the rate correction goes: a device's clock may run 8 % off its
+// rate, and one that paces itself by sleeping (a disk writer, a dummy) a
+// little more. The correction settles where the device runs, so the pitch
+// heard is right.
+constexpr double kRateCorrectionLimit = 0.12;
+
+// How far the sound must trail the tone clock on a device that asks for
+// `samples` at a time at `rate`: a whole block, which the correction of a
+// slow device stretches over up to kRateCorrectionLimit more of the clock,
+// and `slack` seconds for the game thread to wake late. In ticks.
+double lead_ticks(int samples, int rate, double slack);
+
 struct SynthSettings {
     int rate = 48000;
     double volume = 0.2;        // peak of the square wave; full scale would hurt

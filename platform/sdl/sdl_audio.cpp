@@ -70,8 +70,7 @@ void open_audio() {
     settings.rate = have.freq;
     // One block behind the tone clock plus room for the callback's jitter:
     // every tone is queued before the audio thread needs it.
-    const double block = static_cast<double>(have.samples) / have.freq;
-    settings.leadTicks = (block + 0.005) / kToneTickSeconds;
+    settings.leadTicks = lead_ticks(have.samples, have.freq, 0.005);
     settings.volume *= std::clamp(w.options.volume, 0, 100) / 100.0;  // the player's loudness
     w.sound.synth = new ToneSynth(settings);
     w.sound.synth->log_stamps(w.sound.stampLog, w.sound.stampCapacity);

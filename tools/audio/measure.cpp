@@ -407,8 +407,9 @@ int timeline_jumps(const std::vector<SynthStamp>& stamps, int rate, double from,
 }
 
 // Tones the game side handed on after the audio thread had already
-// rendered the block where they start: the game thread woke too late (a
-// loaded machine), and the sound has a gap the synthesizer could not help.
+// rendered the block where they start: the sound's lead was too short for
+// the block, or the game thread woke too late (a loaded machine). Either
+// way the sound has a gap there.
 int late_tones(const std::vector<SynthStamp>& stamps) {
     int late = 0;
     for (const Run& run : runs) {
@@ -420,6 +421,11 @@ int late_tones(const std::vector<SynthStamp>& stamps) {
     }
     return late;
 }
+
+// A dropout: the timeline jumped, a tone came too late, a silence the
+// tones do not make (beyond the crossings' placement, a few microseconds),
+// or crossings that fit no tone.
+bool dropout(const Summary& s) { return s.jumps > 0 || s.late > 0 || s.silence > 0.0001 || s.unmatched > 0; }
 
 int measure(const Config& config, bool print, Summary& sum) {
     sum = Summary{};
@@ -568,9 +574,7 @@ int measure(const Config& config, bool print, Summary& sum) {
         if (std::fabs(tempo) > 0.001 || std::fabs(tune.sweepMeanRel) > 0.01) ok = false;
         if (tune.notes.size() < static_cast<std::size_t>(config.notes)) ok = false;
     }
-    // A dropout: the timeline jumped, a silence the tones do not make, or
-    // crossings that fit no tone.
-    if (sum.jumps > 0 || sum.silence > 0.001 || sum.unmatched > 0) ok = false;
+    if (dropout(sum)) ok = false;
 
     for (std::size_t i = 1; i < runs.size() && print; ++i) {
         const Run& run = runs[i];
@@ -706,13 +710,13 @@ int measure_all(int notes) {
         if (s.measured) {
             worstTempo = std::max(worstTempo, std::fabs(s.tempo));
             widestClock = std::max(widestClock, std::fabs(s.paceOff));
-            if (s.jumps > 0 || s.silence > 0.001 || s.unmatched > 0) ++dropouts;
+            if (dropout(s)) ++dropouts;
             late += s.late;
         }
     }
     if (late > 0)
-        std::printf("%d tones were handed on after the sound had passed their start: the game threads woke late, the "
-                    "machine is busy\n", late);
+        std::printf("%d tones were handed on after the sound had passed their start: a lead too short for the block, "
+                    "or game threads that woke late on a busy machine\n", late);
     std::printf("over %zu devices with clocks up to %.1f %% off: worst tempo %.4f %% (goal ≤ 0.1 %%), %d with a "
                 "dropout (goal 0): %s\n",
                 configs.size(), 100 * widestClock, 100 * worstTempo, dropouts, all ? "ok" : "FAILED");
