@@ -209,6 +209,12 @@ TEST_P(Presenting, NothingIsDrawnWhileNobodySeesTheWindowAndAllWhenSeenAgain) {
         push_window_event(c.gone);
         SDL_Surface* s = surface();
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 255, 0, 255));  // what a hidden window may hold
+        // The game goes on at its pace meanwhile: frames begin and end.
+        for (int frame = 0; frame < 3; ++frame) {
+            host.frame_begin();
+            fill_box(0, 0, 319, 199, static_cast<int16>(6 + frame % 2));
+            host.frame_end();
+        }
         fill_box(0, 0, 319, 199, 4);
         w.overlay.corner = "0:01.00";
         ++w.overlay.version;
