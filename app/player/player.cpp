@@ -48,11 +48,13 @@ TextLine centred(const std::string& text, int row) {
 // Puts the text that belongs over the picture now, when it changed.
 void refresh() {
     std::vector<TextLine> lines;
+    int pausedRow = 12;
     if (helpShown) {
         int row = 2;
         for (const std::string& l : help_lines(opts.bindings)) lines.push_back(TextLine{l, 1, row++});
+        pausedRow = std::max(pausedRow, row + 1);  // below the help, not over it
     }
-    if (paused) lines.push_back(centred("paused", 12));
+    if (paused) lines.push_back(centred("paused", pausedRow));
     if (!message.empty() && ph.seconds() < messageUntil) lines.push_back(centred(message, 23));
     else message.clear();
     const std::string corner = timerShown ? format_timer(sessionState.frame) : "";
