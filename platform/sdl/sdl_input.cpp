@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 
 #include "platform/sdl/sdl_player.h"
 #include "platform/sdl/sdl_rooms.h"
@@ -83,7 +82,7 @@ namespace {
 constexpr Key extended(char scan) { return Key{0, scan}; }
 
 struct KeyOf {
-    SDL_Keycode sym;
+    SDL_Keycode from;
     Key key;
 };
 
@@ -113,18 +112,20 @@ const KeyOf kKeypadKeys[] = {
     {SDLK_KP_PERIOD, extended('S')},
 };
 
-bool look_up(const KeyOf* begin, const KeyOf* end, SDL_Keycode sym, Key& key) {
-    for (const KeyOf* k = begin; k != end; ++k)
-        if (k->sym == sym) {
-            key = k->key;
+// The key a table gives for `from` (a key symbol or a pad button).
+template <typename Table, typename From>
+bool look_up(const Table& table, From from, Key& key) {
+    for (const auto& entry : table)
+        if (entry.from == from) {
+            key = entry.key;
             return true;
         }
     return false;
 }
 
 bool special_key(SDL_Keycode sym, Uint16 mod, Key& key) {
-    if (look_up(std::begin(kSpecialKeys), std::end(kSpecialKeys), sym, key)) return true;
-    return !(mod & KMOD_NUM) && look_up(std::begin(kKeypadKeys), std::end(kKeypadKeys), sym, key);
+    if (look_up(kSpecialKeys, sym, key)) return true;
+    return !(mod & KMOD_NUM) && look_up(kKeypadKeys, sym, key);
 }
 
 // The character a printable key gives when no text event names it.
@@ -150,7 +151,7 @@ void finish_text() {
 namespace {
 
 struct PadKey {
-    int button;
+    int from;  // a button
     Key key;
 };
 
@@ -162,14 +163,7 @@ const PadKey kPadKeys[] = {
     {SDL_CONTROLLER_BUTTON_START, Key{13, 0}},
 };
 
-bool pad_key(int button, Key& key) {
-    for (const PadKey& p : kPadKeys)
-        if (p.button == button) {
-            key = p.key;
-            return true;
-        }
-    return false;
-}
+bool pad_key(int button, Key& key) { return look_up(kPadKeys, button, key); }
 
 // The left stick as four arrow keys, with hysteresis so a resting stick
 // near the threshold does not chatter.
