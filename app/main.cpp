@@ -57,11 +57,8 @@ Settings settings_of(const Options& o, const Settings& file) {
 }
 
 int write_settings(const std::string& path, const Settings& s) {
-    const std::string text = settings_text(s);
-    // The folders on the way, as XDG asks: the user's alone.
-    for (std::size_t at = 0; (at = path.find('/', at + 1)) != std::string::npos;) ::mkdir(path.substr(0, at).c_str(), 0700);
     int error = 0;
-    if (!write_whole_file(path, text.data(), text.size(), error)) {
+    if (!write_user_file(path, settings_text(s), error)) {
         say_cannot_write(path, error);
         return kStatusWriteFailed;
     }

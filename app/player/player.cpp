@@ -1,15 +1,13 @@
 #include "app/player/player.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "app/player/rewind.h"
 #include "app/player/save_file.h"
+#include "app/player/settings.h"
 #include "core/run/game.h"
 #include "core/run/run_files.h"
 #include "core/run/snapshot_io.h"
@@ -68,25 +66,6 @@ void refresh() {
     ph.show(lines, corner);
 }
 
-bool make_folders(const std::string& path) {
-    for (std::size_t at = 1; at != std::string::npos;) {
-        at = path.find('/', at + 1);
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// A whole new file or none, in folders made as XDG asks: the user's alone.
-bool write_replacing(const std::string& path, const std::string& bytes, int& error) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) {
-        error = errno;
-        return false;
-    }
-    return write_whole_file(path, bytes.data(), bytes.size(), error);
-}
-
 void after_restore() {
     machine.toneCount = 0;  // their times are another clock's
     if (ph.silence) ph.silence();
@@ -103,7 +82,7 @@ void quicksave() {
     save_snapshot(snap);
     s.snapshot = snapshot_bytes(snap);
     int error = 0;
-    if (write_replacing(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
+    if (write_user_file(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
     else say(std::string("cannot save: ") + std::strerror(error));
 }
 
@@ -146,15 +125,13 @@ bool load_by_playing(SaveGame s) {
 }
 
 bool quickload() {
-    std::ifstream in(opts.savePath, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!read_whole_file(opts.savePath, bytes)) {
         say(save_problem_text(SaveProblem::Missing));
         return false;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     SaveGame s;
-    SaveProblem problem = read_save(bytes.str(), opts.data, snapshot_layout(), s);
+    SaveProblem problem = read_save(bytes, opts.data, snapshot_layout(), s);
     if (problem == SaveProblem::OtherBuild && !s.keys.empty()) return load_by_playing(std::move(s));
     auto snap = std::make_unique<Snapshot>();
     if (problem == SaveProblem::None &&
@@ -328,4 +305,3 @@ std::vector<std::string> help_lines(const Bindings& b) {
     return lines;
 }
 
-RewindBuffer& player_rewind_buffer() { return rewinds; }

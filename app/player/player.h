@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/player/rewind.h"
 #include "app/player/run_facts.h"
 #include "platform/bindings.h"
 
@@ -65,6 +64,3 @@ std::string player_recording();
 
 // The help's lines for these bindings.
 std::vector<std::string> help_lines(const Bindings& b);
-
-// For tests and benchmarks: the rewind buffer of the run being played.
-RewindBuffer& player_rewind_buffer();

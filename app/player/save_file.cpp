@@ -2,9 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "core/run/run_files.h"
 #include "core/run/timeline.h"
 
 namespace {
@@ -116,11 +115,9 @@ std::uint64_t data_fingerprint(const std::string& folder) {
     std::uint64_t h = fnv1a64("zeltrona data");
     for (const std::string& name : names) {
         const std::string path = folder.empty() ? name : folder + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        if (in) bytes << in.rdbuf();
-        const std::string contents = bytes.str();
-        h = fnv1a64(name + (in ? " " + std::to_string(contents.size()) + "\n" : " missing\n"), h);
+        std::string contents;
+        const bool there = read_whole_file(path, contents);
+        h = fnv1a64(name + (there ? " " + std::to_string(contents.size()) + "\n" : " missing\n"), h);
         h = fnv1a64(contents, h);
     }
     return h;

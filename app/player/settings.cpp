@@ -1,10 +1,14 @@
 #include "app/player/settings.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "core/run/run_files.h"
 
 namespace {
 
@@ -172,12 +176,19 @@ std::string xdg_folder(const char* variable, const char* fallback) {
 std::string settings_path() { return xdg_folder("XDG_CONFIG_HOME", ".config") + "/zeltrona.ini"; }
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
+bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
+    for (std::size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
+        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    return write_whole_file(path, bytes.data(), bytes.size(), error);
+}
+
 Settings load_settings(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Settings{};
-    std::ostringstream text;
-    text << in.rdbuf();
-    const SettingsRead read = parse_settings(text.str().substr(0, 1 << 20));
+    std::string text;
+    if (!read_whole_file(path, text)) return Settings{};
+    const SettingsRead read = parse_settings(text.substr(0, 1 << 20));
     for (const std::string& w : read.warnings) std::fprintf(stderr, "zeltrona: %s %s\n", path.c_str(), w.c_str());
     return read.settings;
 }

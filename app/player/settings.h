@@ -48,6 +48,10 @@ std::string settings_path();
 // $XDG_STATE_HOME/zeltrona, ~/.local/state/... when unset.
 std::string state_folder();
 
+// A whole new file or none, in folders made as XDG asks: the user's alone.
+// False, with the reason in `error`, when it cannot be written.
+bool write_user_file(const std::string& path, const std::string& bytes, int& error);
+
 // Reads `path`, saying each warning on stderr with the file's name. A
 // missing file gives the defaults and no word.
 Settings load_settings(const std::string& path);

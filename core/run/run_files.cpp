@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -151,6 +153,15 @@ bool write_whole_file(const std::string& path, const void* bytes, std::size_t si
     }
     error = out.error;
     return error == 0;
+}
+
+bool read_whole_file(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
 }
 
 std::string resolved_path(const std::string& path) {

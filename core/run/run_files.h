@@ -30,6 +30,8 @@ bool commit_output(OutputFile& out);
 void abandon_output(OutputFile& out);
 // Writes a whole file the same way, at once.
 bool write_whole_file(const std::string& path, const void* bytes, std::size_t size, int& error);
+// The whole file into `bytes`; false when it cannot be opened.
+bool read_whole_file(const std::string& path, std::string& bytes);
 
 // Where a path leads once links and dots are resolved, for telling two
 // names of one file apart; a file not there yet resolves by its folder.

@@ -290,12 +290,6 @@ void handle(const SDL_Event& e) {
     }
 }
 
-}  // namespace
-
-void handle_input(const SDL_Event& e) { handle(e); }
-
-namespace {
-
 [[noreturn]] void window_closed() {
     silence_now();
     throw ProgramExit{0};

@@ -146,7 +146,6 @@ void silence_now();
 // Input.
 void offer(Key key);
 void flush_pending();
-void handle_input(const SDL_Event& e);
 void finish_text();
 void close_pads();
 // Takes every waiting event, then the key repeats that fell due.

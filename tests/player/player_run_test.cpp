@@ -223,7 +223,9 @@ TEST_F(PlayerRun, AStrayKeptIsRecordedAndReplaysToTheSameEnd) {
     const std::string end = played.facts.end ? played.facts.end : "";
     EXPECT_NE(replayed.back().find("\"frame\":" + std::to_string(played.facts.frames) + ","), std::string::npos)
         << replayed.back().substr(0, 80);
-    if (!end.empty()) EXPECT_NE(replayed.back().find("\"end\":\"" + end + "\""), std::string::npos);
+    if (!end.empty()) {
+        EXPECT_NE(replayed.back().find("\"end\":\"" + end + "\""), std::string::npos);
+    }
 }
 
 TEST_F(PlayerRun, ASaveLoadsExactlyInANewRun) {
