@@ -47,7 +47,9 @@ TEST_F(Actors, ALiftShuttlesBetweenRowsOneAndSeven) {
         update_lifts();
         ASSERT_EQ(game.objectLayer[0][game.lifts[0].row], Lift);
         if (game.lifts[0].row != before) rows.push_back(game.lifts[0].row);
-        if (before != game.lifts[0].row) EXPECT_EQ(game.objectLayer[0][before], Empty);
+        if (before != game.lifts[0].row) {
+            EXPECT_EQ(game.objectLayer[0][before], Empty);
+        }
     }
     EXPECT_EQ(rows, (std::vector<int>{4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(liftState.liftCursor, 0);
@@ -80,7 +82,9 @@ TEST_F(Actors, ALiftMovesOnlyIntoAnEmptyCell) {
         EXPECT_EQ(game.lifts[0].row, c.moves ? 4 : 2)
             << "a lift " << (c.moves ? "moves into" : "turns back from") << " a cell of code " << c.below;
         EXPECT_EQ(game.lifts[0].rowStep, c.moves ? 1 : -1) << c.below;
-        if (!c.moves) EXPECT_EQ(game.objectLayer[0][4], c.below) << "what the lift turned from stays";
+        if (!c.moves) {
+            EXPECT_EQ(game.objectLayer[0][4], c.below) << "what the lift turned from stays";
+        }
     }
 }
 

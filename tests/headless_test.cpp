@@ -214,7 +214,7 @@ TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
 TEST(KeyScript, AfterNotesGoesOnlyWithTitleKeysInOrder) {
     for (const char* bad : {"#after-notes 2\n5 x\n", "#after-notes 3\n0 x\n#after-notes 1\n0 y\n",
                             "#after-notes\n0 x\n", "#after-notes -1\n0 x\n", "#after-notes 2x\n0 x\n",
-                            "#after-notes \xce\xf5fter-notes 99999999999999999999999\n0 x\n"})
+                            "#after-notes \xce\xf5" "fter-notes 99999999999999999999999\n0 x\n"})
         EXPECT_FALSE(parse_key_script(bad).error.empty()) << bad;
     const KeyScript s = parse_key_script("#after-notes 3\n0 x\n0 y\n#just a comment\n4 up\n");
     ASSERT_TRUE(s.error.empty()) << s.error;

@@ -166,9 +166,13 @@ void end_session() {
     current = nullptr;
 }
 
-bool write_screen_pgm(const std::string& path, int& error) {
-    static const char header[] = "P5\n320 200\n255\n";
-    std::string pgm(header, sizeof header - 1);
+std::string screen_pgm() {
+    std::string pgm(kScreenPgmHeader);
     pgm.append(reinterpret_cast<const char*>(machine.screen), sizeof machine.screen);
+    return pgm;
+}
+
+bool write_screen_pgm(const std::string& path, int& error) {
+    const std::string pgm = screen_pgm();
     return write_whole_file(path, pgm.data(), pgm.size(), error);
 }

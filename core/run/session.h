@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run/key_script.h"
@@ -50,6 +51,11 @@ extern WriteFailure sessionWriteFailure;
 void begin_session(const SessionOptions& options);
 // Clears the observers.
 void end_session();
+
+// The machine's screen as a binary PGM of palette indices: this header,
+// then the 64000 indices row by row.
+constexpr std::string_view kScreenPgmHeader = "P5\n320 200\n255\n";
+std::string screen_pgm();
 
 // Writes the machine's screen as a binary PGM of palette indices, whole or
 // not at all; false, with errno's reason in `error`, when it cannot.

@@ -146,8 +146,4 @@ bool golden_matches(const std::string& name, const std::string& actual, std::str
     return false;
 }
 
-std::string screen_pgm() {
-    std::string s = "P5\n320 200\n255\n";
-    s.append(reinterpret_cast<const char*>(machine.screen), sizeof machine.screen);
-    return s;
-}
+

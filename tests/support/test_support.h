@@ -8,6 +8,7 @@
 #include "core/rules/rules.h"
 #include "core/run/game.h"
 #include "core/run/run_state.h"
+#include "core/run/session.h"
 #include "platform/host.h"
 #include "tests/support/scratch.h"
 
@@ -70,4 +71,3 @@ std::vector<std::string> lines_of(const std::string& text);
 
 // Golden files under tests/golden; ZD_UPDATE_GOLDEN=1 rewrites them.
 bool golden_matches(const std::string& name, const std::string& actual, std::string* why);
-std::string screen_pgm();

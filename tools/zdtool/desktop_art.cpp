@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/run/session.h"
+#include "tools/zdtool/pictures.h"
+
 namespace zd {
 
 IndexedImage make_icon(const IndexedImage& sprite, int size) {
@@ -44,18 +47,9 @@ IndexedImage make_icon(const IndexedImage& sprite, int size) {
 }
 
 IndexedImage make_screenshot(const std::string& bytes) {
-    const std::string header = "P5\n320 200\n255\n";
-    if (bytes.compare(0, header.size(), header) != 0 || bytes.size() != header.size() + 64000)
+    if (bytes.size() != kScreenPgmHeader.size() + kScreenW * kScreenH)
         throw std::runtime_error("not a screen of the headless run");
-    IndexedImage image;
-    image.width = 1600;
-    image.height = 1200;
-    image.palette = game_palette();
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.at(x, y) = static_cast<std::uint8_t>(bytes[header.size() + (y / 6) * 320 + x / 5]);
-    return image;
+    return screen_to_image(bytes, 5, 6);  // 1600x1200, the 4:3 shape
 }
 
 }  // namespace zd

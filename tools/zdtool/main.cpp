@@ -9,6 +9,7 @@
 #include "tools/zdtool/desktop_art.h"
 #include "core/check/level_check.h"
 #include "core/check/level_files.h"
+#include "core/run/session.h"
 #include "tools/zdtool/level_map.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"
@@ -44,19 +45,11 @@ void warn_palette(const zd::IndexedImage& image, const std::string& path) {
 // game palette as it stands at start-up.
 void write_screen(const std::string& pgmPath, const std::string& pngPath, int scale) {
     const std::string bytes = zd::read_file(pgmPath);
-    const std::string header = "P5\n320 200\n255\n";
+    const std::string_view header = kScreenPgmHeader;
     if (bytes.compare(0, header.size(), header) != 0 || bytes.size() < header.size() + 64000)
         throw std::runtime_error(pgmPath + ": not a screen of the headless run");
     if (scale < 1 || scale > 8) throw std::invalid_argument("the enlargement is 1 to 8");
-    zd::IndexedImage image;
-    image.width = 320 * scale;
-    image.height = 200 * scale;
-    image.palette = zd::game_palette();
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.at(x, y) = static_cast<std::uint8_t>(bytes[header.size() + (y / scale) * 320 + x / scale]);
-    zd::write_png(pngPath, image);
+    zd::write_png(pngPath, zd::screen_to_image(bytes, scale, scale));
 }
 
 int run(int argc, char** argv) {

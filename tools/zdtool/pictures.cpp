@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "core/check/level_files.h"
+#include "core/run/session.h"
 
 namespace zd {
 namespace {
@@ -195,6 +196,21 @@ int palette_mismatches(const IndexedImage& image) {
         if (i >= static_cast<int>(image.palette.size()) || image.palette[i] != game[i]) ++count;
     }
     return count;
+}
+
+IndexedImage screen_to_image(const std::string& pgm, int scaleX, int scaleY) {
+    const std::size_t start = kScreenPgmHeader.size();
+    if (pgm.compare(0, start, kScreenPgmHeader) != 0 || pgm.size() < start + kScreenW * kScreenH)
+        throw std::runtime_error("not a screen of the headless run");
+    IndexedImage image;
+    image.width = kScreenW * scaleX;
+    image.height = kScreenH * scaleY;
+    image.palette = game_palette();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.at(x, y) = static_cast<std::uint8_t>(pgm[start + (y / scaleY) * kScreenW + x / scaleX]);
+    return image;
 }
 
 }  // namespace zd

@@ -33,6 +33,11 @@ std::string image_to_spr(const IndexedImage& image);
 // a hint that a paint program reordered the palette.
 int palette_mismatches(const IndexedImage& image);
 
+// A screen of the headless run (binary PGM of palette indices) in the game
+// palette, each pixel scaleX wide and scaleY high. Throws when the bytes are
+// not such a screen.
+IndexedImage screen_to_image(const std::string& pgm, int scaleX, int scaleY);
+
 std::string to_hex(const std::string& bytes);
 std::string from_hex(const std::string& hex);
 
