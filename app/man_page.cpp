@@ -42,6 +42,19 @@ std::string roff(const std::string& text) {
     return out;
 }
 
+// A path breaks only after a slash: never at a space in it, and never with
+// a hyphen that a reader would copy.
+std::string roff_path(const std::string& path) {
+    std::string out;
+    for (const char c : roff(path)) {
+        if (c == ' ') out += "\\ ";
+        else if (c == '"') out += "\\(dq";
+        else if (c == '/') out += "/\\:";
+        else out += c;
+    }
+    return out;
+}
+
 std::string option_item(const OptionDoc& doc) {
     std::string s = "\\fB" + roff(doc.name) + "\\fR";
     if (doc.value == OptionValue::Required) s += " \\fI" + roff(doc.valueName) + "\\fR";
@@ -89,7 +102,8 @@ std::string page(const std::string& version, const std::string& date, const std:
     m += ".PP\nA game controller works without setup:\n";
     for (const Row& k : kPadButtons) m += ".TP\n.B " + roff(k.left) + "\n" + roff(sentence(k.right)) + "\n";
     m += ".SH FILES\n"
-         ".TP\n.I " + roff(dataDir) + "\n"
+         ".ad l\n.nh\n"  // a wrapped path leaves a short line, and is never hyphenated
+         ".TP\n.I " + roff_path(dataDir) + "\n"
          "The installed game: the level \\fI1.pln\\fR and \\fI1.obj\\fR, the tile pictures \\fI1.GRD\\fR "
          "to \\fI9.GRD\\fR, the sprites \\fI1.spr\\fR to \\fI10.spr\\fR and the title tune \\fI1.sng\\fR. "
          "The program finds it beside itself, wherever the installation went.\n"

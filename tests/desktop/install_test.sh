@@ -8,7 +8,8 @@
 set -euo pipefail
 build=$1
 work=$2
-prefix="$work/a prefix"
+# Long enough that the manual page must wrap it, as a deep build folder does.
+prefix="$work/a prefix/in a folder with a long name/inside another folder/of a deep tree"
 id=io.github.zeltrona.Zeltrona
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -43,7 +44,9 @@ if command -v man >/dev/null; then
   page="$prefix/share/man/man6/zeltrona.6"
   MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | col -b >"$work/man.txt"
   [[ ! -s "$work/man.err" ]] || { cat "$work/man.err"; fail "the manual page has roff warnings"; }
-  grep -qF "$prefix/share/zeltrona" "$work/man.txt" || fail "the manual page does not name the installed data"
+  # A long prefix may wrap after a slash, so compare without white space.
+  tr -d ' \t\n' <"$work/man.txt" | grep -qF "$(tr -d ' ' <<<"$prefix")/share/zeltrona" ||
+    fail "the manual page does not name the installed data"
   for option in $("$prefix/bin/zeltrona" --help | grep -oE '^ +--[a-z-]+' | tr -d ' '); do
     grep -qE -- "^ +$option( |$)" "$work/man.txt" || fail "the manual page lacks $option"
   done
