@@ -107,7 +107,8 @@ ToneSynth::ToneSynth(const SynthSettings& settings) : settings_(settings) {
 }
 
 void ToneSynth::queue(int16 frequency, int ticks, double start) {
-    fifo_.push(ToneCommand{std::max<int16>(frequency, 1), ticks, start, false});
+    if (!fifo_.push(ToneCommand{std::max<int16>(frequency, 1), ticks, start, false}))
+        droppedTones_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ToneSynth::silence() { fifo_.push(ToneCommand{0, 0, 0, true}); }
@@ -125,7 +126,11 @@ void ToneSynth::take_commands() {
             if (active_) stop_at(0);
             continue;
         }
-        if (c.ticks <= 0 || queueCount_ == kQueueSize) continue;
+        if (c.ticks <= 0) continue;
+        if (queueCount_ == kQueueSize) {
+            droppedTones_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         queue_[(queueHead_ + queueCount_) % kQueueSize] = Pending{c.frequency, c.ticks, c.start};
         ++queueCount_;
     }

@@ -78,6 +78,8 @@ class ToneSynth {
     int late_starts() const { return lateStarts_; }
     // Times the sound jumped to catch up with the clock.
     int clock_snaps() const { return clockSnaps_; }
+    // Tones lost for want of room, in the hand-off or the queue.
+    int dropped_tones() const { return droppedTones_.load(std::memory_order_relaxed); }
     double samples_per_tick() const { return 1.0 / nominalDt_; }
     // How far the sound trails the tone clock now, in ticks.
     double lead() const { return settings_.leadTicks + extra_; }
@@ -99,8 +101,10 @@ class ToneSynth {
     SynthSettings settings_;
     ToneFifo fifo_;
 
-    // Pending tones, oldest first.
-    static constexpr int kQueueSize = 64;
+    // Pending tones, oldest first: one-tick tones for as long as the sound
+    // trails the clock on the largest block (about 110 ms), and the game's
+    // clock runs ahead of the real one, several times over.
+    static constexpr int kQueueSize = 256;
     Pending queue_[kQueueSize];
     int queueHead_ = 0;
     int queueCount_ = 0;
@@ -148,6 +152,7 @@ class ToneSynth {
     std::size_t stampCapacity_ = 0;
     int lateStarts_ = 0;
     int clockSnaps_ = 0;
+    std::atomic<int> droppedTones_{0};  // counted by both threads
 };
 
 // Half the width of the band-limited step, in samples: the delay it adds.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -36,6 +37,18 @@ namespace {
 
 constexpr double kPumpEvery = 0.004;  // seconds between event pumps inside waits
 
+// How far the game's clock may run ahead of the real one, in seconds. A
+// wait for the tone queue that ends within it ends at once, and the next
+// real wait sleeps until the real clock catches up: the title tune's 585
+// short waits a second cost a wake every 10 ms instead of one each. When
+// nobody sees the window, frames run ahead too, a few to a wake. Tones
+// keep their times on the game's clock, and the synthesizer, which plays
+// behind the real clock, only has them earlier; its queue holds the more.
+constexpr double kAheadInSight = 0.010;
+constexpr double kAheadUnseen = 0.050;
+
+double ahead_allowed() { return seen_by_someone() ? kAheadInSight : kAheadUnseen; }
+
 // Keeps the window alive inside a wait: events, and the picture when it
 // changed, at most once a frame.
 void service() {
@@ -44,18 +57,28 @@ void service() {
     if (w.video.dirty || seconds() - w.video.lastPresent >= w.pacer.period) present();
 }
 
-double h_now() { return now_ticks(); }
+double h_now() { return std::max(now_ticks(), w.gameAhead); }
 
 void h_wait_until(double ticks) {
+    if (seconds() - w.lastPump >= kPumpEvery) service();
+    const double now = h_now();
+    if (ticks - now_ticks() <= ahead_allowed() / kToneTickSeconds) {
+        // A wait always moves the game's clock, if only by its last digit:
+        // the tone queue asks again when its sum rounded back to now.
+        w.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
+        return;
+    }
     const double target = ticks * kToneTickSeconds;
     for (;;) {
         const double t = seconds();
-        if (t >= target) return;
+        if (t >= target) break;
         if (t - w.lastPump >= kPumpEvery) service();
-        // A wait shorter than the pump's interval (a tone of the title tune,
-        // 585 a second) in one sleep: a pump in between would wake it twice.
-        sleep_until(target - t <= kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
+        // The rest of a wait the lead allows in one sleep: a pump in
+        // between would wake it twice.
+        const double left = target - seconds();
+        sleep_until(left <= ahead_allowed() + kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
     }
+    w.gameAhead = std::max(w.gameAhead, ticks);
 }
 
 void h_tone_queued(int16 frequency, int ticks, double start) {
@@ -110,8 +133,15 @@ void h_frame_begin() {
     show_when_graphics();
     if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
     const double deadline = w.pacer.deadline(seconds());
-    if (deadline > seconds()) sleep_until(deadline);
-    pump();
+    if (!seen_by_someone() && deadline - seconds() <= kAheadUnseen) {
+        // Ahead of time, on the frame's own time: its tones sound when the
+        // frame should have run.
+        w.gameAhead = std::max(w.gameAhead, deadline / kToneTickSeconds);
+        if (seconds() - w.lastPump >= kPumpEvery) pump();
+    } else {
+        if (deadline > seconds()) sleep_until(deadline);
+        pump();
+    }
     if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
     w.pacer.begin(seconds());
     flush_pending();

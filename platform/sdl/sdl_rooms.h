@@ -120,6 +120,9 @@ struct WindowHost {
     bool inFatalWait = false;
     double lastPump = -1;
     FramePacer pacer{70};
+    // The game's clock, in tone ticks, where it was let run ahead of the
+    // real one; the real clock takes over once it passes.
+    double gameAhead = 0;
 };
 
 extern WindowHost w;
@@ -135,6 +138,7 @@ void open_video();  // throws FatalError
 void close_video();
 void present(bool force = false);
 void show_when_graphics();
+bool seen_by_someone();  // not hidden, minimized or covered
 void toggle_fullscreen();
 void make_textures();
 

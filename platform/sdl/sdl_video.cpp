@@ -114,8 +114,6 @@ void watch_visibility() {
 #endif
 }
 
-bool seen_by_someone() { return !w.video.hidden && !w.video.minimized && !w.video.obscured; }
-
 // ---------------------------------------------------------------- colours
 
 void build_colours() {
@@ -446,6 +444,8 @@ bool drawable_size(int& outW, int& outH) {
 }
 
 }  // namespace
+
+bool seen_by_someone() { return !w.video.hidden && !w.video.minimized && !w.video.obscured; }
 
 void make_textures() {
     if (!w.video.renderer) return;

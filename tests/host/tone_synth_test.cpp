@@ -214,25 +214,31 @@ TEST(ToneSynth, SlowOrFastDeviceWithLongBlocksGetsItsTonesInTime) {
     // On a device 9 % slow each block covers 9 % more of the tone clock
     // once the correction has caught up: the lead must hold a long block so
     // stretched, with the game queueing each one-tick tone a tick before it
-    // starts, as play_tone does.
-    for (const int size : {256, 4096})
-        for (const double slow : {-0.09, 0.0, 0.09}) {
-            SynthSettings settings;
-            settings.leadTicks = lead_ticks(size, settings.rate, 0.005);
-            ToneSynth synth(settings);
-            const double blockTicks = size / samples_per_tick() / (1 - slow);
-            std::vector<float> out(static_cast<std::size_t>(size));
-            double nextTone = 600;  // ticks: after the device settled, in silence
-            for (double clock = 0; clock < 4000; clock += blockTicks) {
-                while (nextTone <= clock + 1 && nextTone < 3600) {
-                    synth.queue(600, 1, nextTone);
-                    nextTone += 1;
+    // starts, as play_tone does, or as far ahead as the window's game clock
+    // may run (10 ms in sight, 50 ms when nobody sees it).
+    for (const double aheadSeconds : {0.0, 0.010, 0.050})
+        for (const int size : {256, 4096})
+            for (const double slow : {-0.09, 0.0, 0.09}) {
+                SynthSettings settings;
+                settings.leadTicks = lead_ticks(size, settings.rate, 0.005);
+                ToneSynth synth(settings);
+                const double blockTicks = size / samples_per_tick() / (1 - slow);
+                const double ahead = 1 + aheadSeconds / kToneTickSeconds;
+                std::vector<float> out(static_cast<std::size_t>(size));
+                double nextTone = 600;  // ticks: after the device settled, in silence
+                for (double clock = 0; clock < 4000; clock += blockTicks) {
+                    while (nextTone <= clock + ahead && nextTone < 3600) {
+                        synth.queue(600, 1, nextTone);
+                        nextTone += 1;
+                    }
+                    synth.render(out.data(), size, clock);
                 }
-                synth.render(out.data(), size, clock);
+                const auto where = ::testing::Message() << size << " samples, " << slow << " slow, "
+                                                        << aheadSeconds << " s ahead";
+                EXPECT_EQ(synth.late_starts(), 0) << where;
+                EXPECT_EQ(synth.clock_snaps(), 0) << where;
+                EXPECT_EQ(synth.dropped_tones(), 0) << where;
             }
-            EXPECT_EQ(synth.late_starts(), 0) << size << " samples, " << slow << " slow";
-            EXPECT_EQ(synth.clock_snaps(), 0) << size << " samples, " << slow << " slow";
-        }
 }
 
 TEST(ToneSynth, ClockJumpIsTakenAtOnce) {
