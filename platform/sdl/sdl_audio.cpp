@@ -46,6 +46,17 @@ void quiet_alsa() {
 
 }  // namespace
 
+// The device, as asked for at first or exactly as it was before a rest;
+// it opens paused.
+bool open_device(const SDL_AudioSpec& want, int allowedChanges, SDL_AudioSpec& have) {
+    SDL_AudioSpec ask = want;
+    ask.callback = audio_callback;
+    w.sound.device = SDL_OpenAudioDevice(nullptr, 0, &ask, &have, allowedChanges);
+    if (!w.sound.device) return false;
+    w.sound.spec = have;
+    return true;
+}
+
 void open_audio() {
     if (w.options.mute) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -58,9 +69,7 @@ void open_audio() {
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = static_cast<Uint16>(std::clamp(w.options.audioFrames, 64, 4096));
-    want.callback = audio_callback;
-    w.sound.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!w.sound.device) {
+    if (!open_device(want, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, have)) {
         std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
@@ -77,6 +86,28 @@ void open_audio() {
     w.sound.scratch.assign(std::max<int>(have.samples, 64), 0.0f);
     SDL_PauseAudioDevice(w.sound.device, 0);
 }
+
+void rest_audio_if_idle(double nowTicks) {
+    if (!w.sound.device || nowTicks < w.sound.quietFrom + kAudioRestAfter / kToneTickSeconds) return;
+    SDL_CloseAudioDevice(w.sound.device);  // its thread ends here
+    w.sound.device = 0;
+    w.sound.resting = true;
+}
+
+void wake_audio() {
+    if (!w.sound.resting) return;
+    w.sound.resting = false;
+    SDL_AudioSpec have{};
+    if (!open_device(w.sound.spec, 0, have)) {
+        std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
+        delete w.sound.synth;
+        w.sound.synth = nullptr;
+        return;
+    }
+    SDL_PauseAudioDevice(w.sound.device, 0);
+}
+
+void note_tone(double endTicks) { w.sound.quietFrom = std::max(w.sound.quietFrom, endTicks); }
 
 void silence_now() {
     machine.toneCount = 0;
@@ -104,5 +135,5 @@ void sdl_host_log_audio(std::vector<SynthStamp>* log, std::size_t capacity) {
     if (w.sound.device) SDL_UnlockAudioDevice(w.sound.device);
 }
 
-int sdl_host_audio_rate() { return w.sound.device ? w.sound.rate : 0; }
+int sdl_host_audio_rate() { return w.sound.synth ? w.sound.rate : 0; }
 

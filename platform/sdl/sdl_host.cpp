@@ -38,16 +38,15 @@ namespace {
 constexpr double kPumpEvery = 0.004;  // seconds between event pumps inside waits
 
 // How far the game's clock may run ahead of the real one, in seconds. A
-// wait for the tone queue that ends within it ends at once, and the next
-// real wait sleeps until the real clock catches up: the title tune's 585
-// short waits a second cost a wake every 10 ms instead of one each. When
-// nobody sees the window, frames run ahead too, a few to a wake. Tones
-// keep their times on the game's clock, and the synthesizer, which plays
-// behind the real clock, only has them earlier; its queue holds the more.
-constexpr double kAheadInSight = 0.010;
-constexpr double kAheadUnseen = 0.050;
-
-double ahead_allowed() { return seen_by_someone() ? kAheadInSight : kAheadUnseen; }
+// wait for the tone queue that ends within kToneWaitsAhead ends at once,
+// and the next real wait sleeps until the real clock catches up: the title
+// tune's 585 short waits a second cost a wake every 10 ms instead of one
+// each. When nobody sees the window, frames run ahead too, several to a
+// wake. Tones keep their times on the game's clock, and the synthesizer,
+// which plays behind the real clock, only has them earlier; its queue holds
+// the more.
+constexpr double kToneWaitsAhead = 0.010;
+constexpr double kUnseenFramesAhead = 0.100;
 
 // Keeps the window alive inside a wait: events, and the picture when it
 // changed, at most once a frame.
@@ -62,7 +61,7 @@ double h_now() { return std::max(now_ticks(), w.gameAhead); }
 void h_wait_until(double ticks) {
     if (seconds() - w.lastPump >= kPumpEvery) service();
     const double now = h_now();
-    if (ticks - now_ticks() <= ahead_allowed() / kToneTickSeconds) {
+    if (ticks - now_ticks() <= kToneWaitsAhead / kToneTickSeconds) {
         // A wait always moves the game's clock, if only by its last digit:
         // the tone queue asks again when its sum rounded back to now.
         w.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
@@ -76,12 +75,14 @@ void h_wait_until(double ticks) {
         // The rest of a wait the lead allows in one sleep: a pump in
         // between would wake it twice.
         const double left = target - seconds();
-        sleep_until(left <= ahead_allowed() + kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
+        sleep_until(left <= kToneWaitsAhead + kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
     }
     w.gameAhead = std::max(w.gameAhead, ticks);
 }
 
 void h_tone_queued(int16 frequency, int ticks, double start) {
+    note_tone(start + ticks);
+    wake_audio();
     if (w.sound.synth) w.sound.synth->queue(frequency, ticks, start);
 }
 
@@ -125,6 +126,23 @@ void hold_while_unfocused() {
     w.pacer.restart();
 }
 
+// Between the bursts of frames nobody sees: asleep until the frame's time,
+// unless something shows the window, which is then drawn whole at once.
+// Where SDL would look for events every millisecond instead of waiting for
+// them (a gamepad open, a driver with no display), it is a plain sleep.
+void sleep_unseen_until(double deadline) {
+    rest_audio_if_idle(h_now());
+    while (seconds() < deadline && !seen_by_someone()) {
+        if (w.video.eventsWake && w.input.pads.empty()) {
+            sleep_for_events_until(deadline);
+        } else {
+            sleep_until(deadline);
+            pump();
+        }
+    }
+    if (seen_by_someone()) present();
+}
+
 void h_frame_begin() {
     if (!w.input.playing) {
         w.input.playing = true;
@@ -133,12 +151,18 @@ void h_frame_begin() {
     show_when_graphics();
     if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
     const double deadline = w.pacer.deadline(seconds());
-    if (!seen_by_someone() && deadline - seconds() <= kAheadUnseen) {
-        // Ahead of time, on the frame's own time: its tones sound when the
-        // frame should have run.
-        w.gameAhead = std::max(w.gameAhead, deadline / kToneTickSeconds);
-        if (seconds() - w.lastPump >= kPumpEvery) pump();
-    } else {
+    if (!seen_by_someone()) {
+        if (deadline - seconds() <= kUnseenFramesAhead) {
+            // Ahead of time, on the frame's own time: its tones sound when
+            // the frame should have run.
+            w.gameAhead = std::max(w.gameAhead, deadline / kToneTickSeconds);
+            if (seconds() - w.lastPump >= kPumpEvery) pump();
+        } else {
+            sleep_unseen_until(deadline);
+        }
+    }
+    if (seen_by_someone()) {
+        wake_audio();  // before a tone in sight would wait for it
         if (deadline > seconds()) sleep_until(deadline);
         pump();
     }
@@ -213,6 +237,7 @@ void use_sdl_host(const WindowOptions& options) {
         fatal("No display for the window", "no X11 or Wayland display to open it on");
     }
     w.started = true;
+    w.video.eventsWake = driver != "offscreen" && driver != "dummy";
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
     open_video();

@@ -299,6 +299,10 @@ void handle(const SDL_Event& e) {
 
 void pump() {
     SDL_PumpEvents();
+    take_events();
+}
+
+void take_events() {
     SDL_Event events[32];
     int got;
     while ((got = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
@@ -318,6 +322,15 @@ void wait_event_until(double t) {
     const double left = until - seconds();
     if (left <= 0) return;
     SDL_WaitEventTimeout(nullptr, std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 50));
+}
+
+void sleep_for_events_until(double t) {
+    const double until = std::min(t, w.input.typematic.next_due());
+    const double left = until - seconds();
+    // SDL gathers the events as it waits.
+    if (left > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000)));
+    else SDL_PumpEvents();
+    take_events();
 }
 
 void close_pads() {

@@ -55,6 +55,7 @@ struct Video {
     // Nobody can see the window: nothing is drawn until it shows again.
     bool hidden = false, minimized = false, obscured = false;
     bool watchingVisibility = false;  // the X server tells when it is covered
+    bool eventsWake = false;          // SDL can sleep until an event comes
 
     std::vector<std::uint8_t> seen;  // the screen as last presented
     std::vector<Uint32> composed;    // the picture with the overlay, in window colours
@@ -70,6 +71,9 @@ struct Video {
 
 struct Audio {
     SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec spec{};   // as the device gave it, to open it so again
+    bool resting = false;   // closed while nobody sees the window and all is quiet
+    double quietFrom = 0;   // tone clock: when the last tone queued ends
     ToneSynth* synth = nullptr;
     int rate = 0;
     std::vector<float> scratch;
@@ -146,6 +150,13 @@ void make_textures();
 void open_audio();
 void close_audio();
 void silence_now();
+// Nobody sees the window and no tone has sounded for kAudioRestAfter: the
+// device closes, so neither its thread nor the system's sound wakes for
+// silence. The next tone, or the window seen again, opens it again.
+constexpr double kAudioRestAfter = 2.0;  // seconds
+void rest_audio_if_idle(double nowTicks);
+void wake_audio();
+void note_tone(double endTicks);
 
 // Input.
 void offer(Key key);
@@ -154,6 +165,10 @@ void finish_text();
 void close_pads();
 // Takes every waiting event, then the key repeats that fell due.
 void pump();
+void take_events();  // the same for events SDL already gathered
+// Sleeps until an event comes or `t` or a key repeat is due, then takes the
+// events; on a driver that can sleep until an event comes (eventsWake).
+void sleep_for_events_until(double t);
 // Sleeps until an event comes, `t` passes, or a key repeat falls due.
 void wait_event_until(double t);
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using sdlhost::kAudioRestAfter;
 using sdlhost::w;
 
 // The calling thread's sleeps so far: each wake is one.
@@ -89,7 +90,7 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
     const long sleeps = sleeps_so_far() - before;
     EXPECT_LT(sleeps, 21) << "a wake for every frame nobody sees";
     EXPECT_GT(aheadOfTime, 0) << "no frame ran ahead of its time";
-    EXPECT_LE(mostAhead, 0.050 + 1e-6);
+    EXPECT_LE(mostAhead, 0.100 + 1e-6);
     EXPECT_EQ(tonesOffTheirFrame, 0) << "a tone did not start at its frame's own time";
     // A frame that woke late is absorbed by the next, as in sight.
     for (std::size_t i = 1; i < starts.size(); ++i)
@@ -101,4 +102,41 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
     host.frame_begin();
     host.frame_begin();
     EXPECT_LE(ahead_seconds(), 0.0);
+}
+
+TEST_F(GameClock, QuietAndUnseenTheSoundDeviceRestsAndTheNextToneOrASightWakesIt) {
+    ASSERT_NE(w.sound.device, 0u) << "no dummy sound device";
+    struct Case {
+        const char* wakes;
+        bool byTone;
+    };
+    for (const Case c : {Case{"a tone", true}, Case{"the window seen again", false}}) {
+        push_window_event(SDL_WINDOWEVENT_HIDDEN);
+        w.sound.quietFrom = host.now() - kAudioRestAfter / kToneTickSeconds;  // as after a quiet spell
+        for (int frame = 0; frame < 14 && !w.sound.resting; ++frame) {
+            host.frame_begin();
+            host.frame_end();
+        }
+        ASSERT_TRUE(w.sound.resting) << "quiet and unseen, the device stayed open";
+        EXPECT_EQ(w.sound.device, 0u);
+        EXPECT_NE(sdl_host_audio_rate(), 0) << "a resting device is not a missing one";
+        if (c.byTone) {
+            play_tone(440, 0.5f);
+        } else {
+            push_window_event(SDL_WINDOWEVENT_SHOWN);
+            host.frame_begin();
+        }
+        EXPECT_FALSE(w.sound.resting) << c.wakes;
+        ASSERT_NE(w.sound.device, 0u) << c.wakes;
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(w.sound.device), SDL_AUDIO_PLAYING) << c.wakes;
+        host.frame_end();
+        push_window_event(SDL_WINDOWEVENT_SHOWN);
+    }
+    // In sight, however quiet, it stays open.
+    w.sound.quietFrom = host.now() - 10 * kAudioRestAfter / kToneTickSeconds;
+    for (int frame = 0; frame < 14; ++frame) {
+        host.frame_begin();
+        host.frame_end();
+    }
+    EXPECT_FALSE(w.sound.resting);
 }

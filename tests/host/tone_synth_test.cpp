@@ -215,8 +215,8 @@ TEST(ToneSynth, SlowOrFastDeviceWithLongBlocksGetsItsTonesInTime) {
     // once the correction has caught up: the lead must hold a long block so
     // stretched, with the game queueing each one-tick tone a tick before it
     // starts, as play_tone does, or as far ahead as the window's game clock
-    // may run (10 ms in sight, 50 ms when nobody sees it).
-    for (const double aheadSeconds : {0.0, 0.010, 0.050})
+    // may run (10 ms in its tone waits, 100 ms when nobody sees it).
+    for (const double aheadSeconds : {0.0, 0.010, 0.100})
         for (const int size : {256, 4096})
             for (const double slow : {-0.09, 0.0, 0.09}) {
                 SynthSettings settings;
