@@ -122,6 +122,10 @@ int open_run_outputs(RunFiles& files) {
     if (files.catchSignals) catch_stop_signals();
     for (RunOutput& o : files.outputs)
         if (!o.out.file && !open_output(o.out, o.path)) return failed(o.path, o.out.error);
+    // A game played cannot be played again as it was: its recording is kept
+    // as safely as a save. Traces and logs can be made again.
+    for (RunOutput& o : files.outputs)
+        if (std::strcmp(o.option, "--record") == 0) o.out.durable = true;
     if (!files.screens.empty()) {
         struct stat info {};
         int error = 0;

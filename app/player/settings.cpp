@@ -182,7 +182,7 @@ bool write_user_file(const std::string& path, const std::string& bytes, int& err
             error = errno;
             return false;
         }
-    return write_whole_file(path, bytes.data(), bytes.size(), error);
+    return write_whole_file(path, bytes.data(), bytes.size(), error, true);
 }
 
 Settings load_settings(const std::string& path) {

@@ -63,6 +63,16 @@ bool resolve(const std::string& path, std::string& out, int& error) {
     return true;
 }
 
+// The rename is an entry in the folder: on the disk only once the folder is.
+void sync_folder_of(const std::string& path) {
+    std::string folder, name;
+    split(path, folder, name);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // some file systems refuse it for folders; the file itself is safe by then
+    ::close(fd);
+}
+
 bool fail(OutputFile& out, int error) {
     out.error = error ? error : EIO;
     return false;
@@ -126,6 +136,9 @@ bool commit_output(OutputFile& out) {
     if (out.file) {
         if (std::fflush(out.file) != 0 && !out.error) out.error = errno;
         if (std::ferror(out.file) && !out.error) out.error = EIO;
+        // Without it a crash soon after the rename may leave an empty file
+        // where the old one was.
+        if (out.durable && !out.temp.empty() && !out.error && ::fsync(::fileno(out.file)) != 0) out.error = errno;
         if (std::fclose(out.file) != 0 && !out.error) out.error = errno;
         out.file = nullptr;
     }
@@ -133,6 +146,7 @@ bool commit_output(OutputFile& out) {
         if (!out.error && std::rename(out.temp.c_str(), out.target.c_str()) != 0) out.error = errno;
         if (out.error) ::unlink(out.temp.c_str());
         out.temp.clear();
+        if (out.durable && !out.error) sync_folder_of(out.target);
     }
     return out.error == 0;
 }
@@ -144,9 +158,10 @@ void abandon_output(OutputFile& out) {
     out.temp.clear();
 }
 
-bool write_whole_file(const std::string& path, const void* bytes, std::size_t size, int& error) {
+bool write_whole_file(const std::string& path, const void* bytes, std::size_t size, int& error, bool durable) {
     OutputFile out;
     if (open_output(out, path)) {
+        out.durable = durable;
         if (std::fwrite(bytes, 1, size, out.file) != size) out.error = errno ? errno : EIO;
         if (out.error) abandon_output(out);
         else commit_output(out);

@@ -16,6 +16,7 @@ struct OutputFile {
     std::string temp;    // the temporary name while it is open
     std::FILE* file = nullptr;
     int error = 0;  // errno of the first failure; 0 while all is well
+    bool durable = false;  // on the disk before the rename, and the rename too
 };
 
 // True when `path` is written straight through: /dev/stdout and its kin,
@@ -28,8 +29,10 @@ bool open_output(OutputFile& out, const std::string& path);
 bool commit_output(OutputFile& out);
 // Closes it and removes the temporary name: nothing is replaced.
 void abandon_output(OutputFile& out);
-// Writes a whole file the same way, at once.
-bool write_whole_file(const std::string& path, const void* bytes, std::size_t size, int& error);
+// Writes a whole file the same way, at once; a durable one (the player's
+// saves and settings) survives a crash or a power cut as the old or the new.
+bool write_whole_file(const std::string& path, const void* bytes, std::size_t size, int& error,
+                      bool durable = false);
 // The whole file into `bytes`; false when it cannot be opened.
 bool read_whole_file(const std::string& path, std::string& bytes);
 
