@@ -450,10 +450,11 @@ static int16 scanned_value(const NumberScan& n, const char* fileName) {
         if (point > 5) overflow();  // 100000 or more
         if (point < 0) return 0;    // below 0.1
         const int whole = static_cast<int>(point);
-        for (int i = 0; i < whole; ++i) v = v * 10 + (i < n.kept ? n.digits[i] : 0);
-        const int half = whole < n.kept ? n.digits[whole] : 0;
+        const int kept = std::min(n.kept, kKeptDigits);  // as it always is; said for the compiler
+        for (int i = 0; i < whole; ++i) v = v * 10 + (i < kept ? n.digits[i] : 0);
+        const int half = whole < kept ? n.digits[whole] : 0;
         bool beyond = n.restNonZero;
-        for (int i = whole + 1; i < n.kept; ++i) beyond = beyond || n.digits[i] != 0;
+        for (int i = whole + 1; i < kept; ++i) beyond = beyond || n.digits[i] != 0;
         if (half > 5 || (half == 5 && (beyond || v % 2 == 1))) ++v;  // nearest, ties to even
     }
     if (n.negative) v = -v;

@@ -55,7 +55,7 @@ TEST_F(Level, LoadsBothLayersAndDerivesTheStart) {
 }
 
 TEST_F(Level, ALevelWithoutActorsLeavesTheirCountsEmpty) {
-    write_level(dir, {{"#"}});
+    write_level(dir, {{"#"}, {}});
     load_level();
     EXPECT_EQ(game.lives, 0);
     EXPECT_EQ(game.playerCol, 0);

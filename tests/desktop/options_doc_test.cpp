@@ -94,7 +94,7 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
     struct Case {
         std::vector<std::string> args;
         std::string settings;  // what the line sets, or "refused"
-        std::string names;     // for a refusal: the option its message names
+        std::string names = {};  // for a refusal: the option its message names
     };
     const Case cases[] = {
         {{}, ""},
