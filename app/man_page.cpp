@@ -42,14 +42,14 @@ std::string roff(const std::string& text) {
     return out;
 }
 
-// A path breaks only after a slash: never at a space in it, and never with
-// a hyphen that a reader would copy.
+// A path breaks only after a slash, or within a long name after - _ or .:
+// never at a space in it, and never with a hyphen that a reader would copy.
 std::string roff_path(const std::string& path) {
     std::string out;
     for (const char c : roff(path)) {
         if (c == ' ') out += "\\ ";
         else if (c == '"') out += "\\(dq";
-        else if (c == '/') out += "/\\:";
+        else if (c == '/' || c == '-' || c == '_' || c == '.') out += std::string(1, c) + "\\:";
         else out += c;
     }
     return out;

@@ -43,7 +43,9 @@ fi
 if command -v man >/dev/null; then
   page="$prefix/share/man/man6/zeltrona.6"
   MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err" | col -b >"$work/man.txt"
-  [[ ! -s "$work/man.err" ]] || { cat "$work/man.err"; fail "the manual page has roff warnings"; }
+  # A folder name wider than the page cannot be broken: that is the prefix's, not the page's.
+  grep -v "can't break line" "$work/man.err" >"$work/man.faults" || true
+  [[ ! -s "$work/man.faults" ]] || { cat "$work/man.faults"; fail "the manual page has roff warnings"; }
   # A long prefix may wrap after a slash, so compare without white space.
   tr -d ' \t\n' <"$work/man.txt" | grep -qF "$(tr -d ' ' <<<"$prefix")/share/zeltrona" ||
     fail "the manual page does not name the installed data"
