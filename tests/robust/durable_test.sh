@@ -15,6 +15,8 @@ mkdir -p "$work"
 strace -o "$work/probe" true 2>/dev/null || { echo "strace cannot trace here: not run"; exit 77; }
 
 calls="trace=fsync,fdatasync,rename,renameat,renameat2"
+# The leak checker cannot run under ptrace; the other sanitizers still do.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 strace -f -e "$calls" -o "$work/settings.log" "$game" --settings "$work/z.ini" --write-settings >/dev/null
 # fsync of the file, the rename into place, then fsync of the folder.
 awk '
