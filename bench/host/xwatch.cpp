@@ -291,6 +291,16 @@ bool start_until_picture(const Args& a, Watched& w, Child& c) {
     return false;
 }
 
+// Ends the program and the watch. False, said, when the program had ended
+// by itself: what was measured is not its running.
+bool stop_after_measuring(Child& c, Watched& w, const Args& a) {
+    const bool alive = !exited(c);
+    stop(c);
+    end_watch(w);
+    if (!alive) std::fprintf(stderr, "zd_xwatch: %s ended during the measurement\n", a.command[0]);
+    return alive;
+}
+
 int mode_cpu(const Args& a) {
     Watched w;
     Child c;
@@ -303,13 +313,7 @@ int mode_cpu(const Args& a) {
     collect(w, c, t0 + a.seconds, &times);
     const double t1 = now();
     const double c1 = cpu_seconds(c.pid), x1 = a.xpid ? cpu_seconds(a.xpid) : 0;
-    const bool alive = !exited(c);
-    stop(c);
-    end_watch(w);
-    if (!alive) {
-        std::fprintf(stderr, "zd_xwatch: %s ended during the measurement\n", a.command[0]);
-        return 1;
-    }
+    if (!stop_after_measuring(c, w, a)) return 1;
     const double span = t1 - t0;
     std::printf("%.1f s  program %.2f %% of a core", span, 100 * (c1 - c0) / span);
     if (a.xpid) std::printf("  X server %.2f %%", 100 * (x1 - x0) / span);
@@ -634,13 +638,7 @@ int mode_unseen(const Args& a) {
     } else {
         std::printf("  minimized: needs a window manager\n");
     }
-    const bool alive = !exited(c);
-    stop(c);
-    end_watch(w);
-    if (!alive) {
-        std::fprintf(stderr, "zd_xwatch: %s ended during the measurement\n", a.command[0]);
-        return 1;
-    }
+    if (!stop_after_measuring(c, w, a)) return 1;
     return 0;
 }
 }  // namespace

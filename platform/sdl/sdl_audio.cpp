@@ -53,7 +53,7 @@ bool open_device(const SDL_AudioSpec& want, int allowedChanges, SDL_AudioSpec& h
     ask.callback = audio_callback;
     w.sound.device = SDL_OpenAudioDevice(nullptr, 0, &ask, &have, allowedChanges);
     if (!w.sound.device) return false;
-    w.sound.spec = have;
+    w.sound.format = have;
     return true;
 }
 
@@ -98,7 +98,7 @@ void wake_audio() {
     if (!w.sound.resting) return;
     w.sound.resting = false;
     SDL_AudioSpec have{};
-    if (!open_device(w.sound.spec, 0, have)) {
+    if (!open_device(w.sound.format, 0, have)) {
         std::fprintf(stderr, "zeltrona: no sound (%s)\n", SDL_GetError());
         delete w.sound.synth;
         w.sound.synth = nullptr;

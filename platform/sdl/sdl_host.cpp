@@ -134,7 +134,8 @@ void sleep_unseen_until(double deadline) {
     rest_audio_if_idle(h_now());
     while (seconds() < deadline && !seen_by_someone()) {
         if (w.video.eventsWake && w.input.pads.empty()) {
-            sleep_for_events_until(deadline);
+            wait_event_until(deadline, 1.0);  // the deadline ends it first
+            take_events();
         } else {
             sleep_until(deadline);
             pump();

@@ -317,20 +317,12 @@ void take_events() {
     }
 }
 
-void wait_event_until(double t) {
+void wait_event_until(double t, double longest) {
     const double until = std::min(t, w.input.typematic.next_due());
     const double left = until - seconds();
     if (left <= 0) return;
-    SDL_WaitEventTimeout(nullptr, std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, 50));
-}
-
-void sleep_for_events_until(double t) {
-    const double until = std::min(t, w.input.typematic.next_due());
-    const double left = until - seconds();
-    // SDL gathers the events as it waits.
-    if (left > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000)));
-    else SDL_PumpEvents();
-    take_events();
+    const int most = static_cast<int>(std::ceil(longest * 1000));
+    SDL_WaitEventTimeout(nullptr, std::clamp(static_cast<int>(std::ceil(left * 1000)), 1, most));
 }
 
 void close_pads() {

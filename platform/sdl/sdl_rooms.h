@@ -71,7 +71,7 @@ struct Video {
 
 struct Audio {
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};   // as the device gave it, to open it so again
+    SDL_AudioSpec format{};  // what the device gave, to open it the same again
     bool resting = false;   // closed while nobody sees the window and all is quiet
     double quietFrom = 0;   // tone clock: when the last tone queued ends
     ToneSynth* synth = nullptr;
@@ -166,10 +166,9 @@ void close_pads();
 // Takes every waiting event, then the key repeats that fell due.
 void pump();
 void take_events();  // the same for events SDL already gathered
-// Sleeps until an event comes or `t` or a key repeat is due, then takes the
-// events; on a driver that can sleep until an event comes (eventsWake).
-void sleep_for_events_until(double t);
-// Sleeps until an event comes, `t` passes, or a key repeat falls due.
-void wait_event_until(double t);
+// Sleeps until an event comes, `t` passes, or a key repeat falls due, for
+// at most `longest` seconds. SDL gathers the events as it waits: take_events
+// has them.
+void wait_event_until(double t, double longest = 0.05);
 
 }  // namespace sdlhost
