@@ -1,8 +1,8 @@
 #include "app/headless.h"
 
 #include "app/run_files.h"
-#include "core/run/game.h"
-#include "core/run/session.h"
+#include "run/game.h"
+#include "run/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 

@@ -9,22 +9,22 @@
 #include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
-#include "app/player/player.h"
-#include "app/player/save_file.h"
-#include "app/player/settings.h"
+#include "player/player.h"
+#include "player/save_file.h"
+#include "player/settings.h"
 #include "app/run_files.h"
-#include "core/check/level_check.h"
-#include "core/run/game.h"
-#include "core/run/session.h"
+#include "run/level_check.h"
+#include "run/game.h"
+#include "run/session.h"
 #include "platform/machine.h"
 
 #if ZD_WINDOW_PROGRAM
 #include "app/window_program.h"
 #endif
 #if ZD_HAVE_WINDOW
-#include "app/player/window_player.h"
-#include "core/run/timeline.h"
-#include "platform/sdl/sdl_host.h"
+#include "player/window_player.h"
+#include "run/timeline.h"
+#include "hosts/sdl/sdl_host.h"
 #endif
 
 namespace {

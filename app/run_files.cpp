@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/run/session.h"
+#include "run/session.h"
 #include "platform/stop_signal.h"
 
 namespace {

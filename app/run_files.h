@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run/run_files.h"
+#include "run/run_files.h"
 
 struct RunOutput {
     const char* option;  // "--trace"

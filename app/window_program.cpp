@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/data_dir.h"
-#include "core/run/run_files.h"
+#include "run/run_files.h"
 
 #ifndef ZD_WINDOW_FROM_BIN
 #define ZD_WINDOW_FROM_BIN "../libexec/zeltrona"

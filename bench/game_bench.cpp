@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/rules/rules.h"
-#include "core/run/game.h"
-#include "core/run/run_state.h"
+#include "rules/rules.h"
+#include "run/game.h"
+#include "run/run_state.h"
 #include "platform/host.h"
 #include "present/block_text.h"
 #include "tests/support/test_support.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/player/rewind.h"
-#include "core/run/game.h"
-#include "core/run/run_state.h"
-#include "core/run/timeline.h"
+#include "player/rewind.h"
+#include "run/game.h"
+#include "run/run_state.h"
+#include "run/timeline.h"
 #include "platform/host.h"
 
 namespace {

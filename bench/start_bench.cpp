@@ -3,8 +3,8 @@
 // which the title key ends. In virtual time it takes no time at all.
 #include <benchmark/benchmark.h>
 
-#include "core/run/game.h"
-#include "core/run/run_state.h"
+#include "run/game.h"
+#include "run/run_state.h"
 #include "platform/host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "assets/sprites.h"
 #include "assets/tiles.h"
-#include "core/state/game_state.h"
+#include "state/game_state.h"
 #include "present/palette.h"
 
 ViewCache viewCache;

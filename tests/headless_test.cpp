@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "app/headless.h"
-#include "core/run/key_script.h"
-#include "core/run/session.h"
-#include "core/run/timeline.h"
-#include "core/run/trace.h"
+#include "run/key_script.h"
+#include "run/session.h"
+#include "run/timeline.h"
+#include "run/trace.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/run/trace.h"
+#include "run/trace.h"
 #include "tests/support/test_support.h"
 
 namespace {

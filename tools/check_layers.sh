@@ -9,24 +9,24 @@ cd "${1:-$(dirname "$0")/..}"
 # Each folder, and the folders it may include from (its own always).
 declare -A may=(
   [platform]=""
-  [platform/sdl]="platform"
-  [platform/web]="platform"
+  [hosts/common]="platform"
+  [hosts/sdl]="platform hosts/common"
+  [hosts/web]="platform hosts/common"
   [assets]="platform"
   [sound]="platform"
-  [core/state]="platform"
-  [present]="platform assets core/state"
-  [core/rules]="platform assets sound core/state present"
-  [core/check]="platform assets sound core/state"
-  [core/run]="platform assets sound core/state present core/rules"
-  [app/player]="platform platform/sdl assets sound core/state present core/rules core/run"
-  [web]="platform platform/web assets sound core/state present core/rules core/run"
-  [app]="platform platform/sdl assets sound core/state present core/rules core/run core/check app/player"
-  [tools/zdtool]="platform assets sound core/state present core/rules core/run core/check"
+  [state]="platform"
+  [present]="platform assets state"
+  [rules]="platform assets sound state present"
+  [run]="platform assets sound state present rules"
+  [player]="platform hosts/common hosts/sdl assets sound state present rules run"
+  [web]="platform hosts/common hosts/web assets sound state present rules run"
+  [app]="platform hosts/common hosts/sdl assets sound state present rules run player"
+  [tools/zdtool]="platform assets sound state present rules run"
 )
 # The game itself sees only the platform's public header.
 declare -A platformHeaders=(
-  [assets]="platform/platform.h" [sound]="platform/platform.h" [core/state]="platform/platform.h"
-  [present]="platform/platform.h" [core/rules]="platform/platform.h"
+  [assets]="platform/platform.h" [sound]="platform/platform.h" [state]="platform/platform.h"
+  [present]="platform/platform.h" [rules]="platform/platform.h"
 )
 
 faults=0
@@ -43,7 +43,7 @@ for folder in "${!may[@]}"; do
       say "$file:$line: includes $target; the game reaches the platform only through platform/platform.h"
     fi
     # Headers of a host room are that room's own.
-    if [[ $dir == platform/sdl && $target != platform/sdl/sdl_host.h && $folder != platform/sdl ]]; then
+    if [[ $dir == hosts/sdl && $target != hosts/sdl/sdl_host.h && $folder != hosts/sdl ]]; then
       say "$file:$line: includes $target, a header of the SDL host's own"
     fi
   done < <(grep -s -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -r --include='*.h' --include='*.cpp' "$folder" |
@@ -54,13 +54,13 @@ done
 while IFS= read -r hit; do
   say "$hit: SDL outside the SDL host"
 done < <(grep -s -n -E '#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]+\(' -r --include='*.h' --include='*.cpp' \
-           platform assets sound core present app tools/zdtool | grep -v '^platform/sdl/')
+           platform hosts assets sound state present rules run player app tools/zdtool | grep -v '^hosts/sdl/')
 
 # The host table is the platform's: the game and the app mark moments and
 # call operations through platform.h.
 while IFS= read -r hit; do
   say "$hit: the host table used outside the platform and its hosts"
-done < <(grep -s -n -E '\bhost\.(now|wait_until|tone_queued|silence|wait_key_down|level_loaded|title_shown|frame_begin|frame_end|program_ending)\b' -r --include='*.h' --include='*.cpp' assets sound core present app tools/zdtool)
+done < <(grep -s -n -E '\bhost\.(now|wait_until|tone_queued|silence|wait_key_down|level_loaded|title_shown|frame_begin|frame_end|program_ending)\b' -r --include='*.h' --include='*.cpp' assets sound state present rules run player app tools/zdtool)
 
 if ((faults)); then
   echo "layers: $faults fault(s)"

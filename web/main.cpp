@@ -6,11 +6,11 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/run/game.h"
-#include "core/run/key_script.h"
-#include "core/run/session.h"
+#include "run/game.h"
+#include "run/key_script.h"
+#include "run/session.h"
 #include "platform/machine.h"
-#include "platform/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The page around the game: picture, keys, gamepads, sound, the gate that
 // unlocks the sound, and what the page says. The game itself runs in
-// zeltrona.js and calls Module.zd (platform/web/web_host.cpp).
+// zeltrona.js and calls Module.zd (hosts/web/web_host.cpp).
 //
 // Address settings: #autostart skips the gate (sound waits for the first
 // click or key); #replay=NAME plays a packed key script in real time.

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/run/game.h"
-#include "core/run/session.h"
+#include "run/game.h"
+#include "run/session.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/window_logic.h"
+#include "hosts/common/window_logic.h"
 
 namespace {
 

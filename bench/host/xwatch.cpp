@@ -49,7 +49,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window_logic.h"
+#include "hosts/common/window_logic.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // being written out and read back.
 #include <string>
 
-#include "core/run/key_script.h"
+#include "run/key_script.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/run/game.h"
-#include "core/state/game_state.h"
+#include "run/game.h"
+#include "state/game_state.h"
 #include "fuzz_support.h"
 #include "platform/host.h"
 #include "platform/machine.h"

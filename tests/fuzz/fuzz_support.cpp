@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/run/run_state.h"
+#include "run/run_state.h"
 #include "platform/host.h"
 
 namespace {

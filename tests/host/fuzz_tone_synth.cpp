@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/tone_synth.h"
+#include "hosts/common/tone_synth.h"
 
 namespace {
 

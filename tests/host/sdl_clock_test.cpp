@@ -12,8 +12,8 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/sdl/sdl_rooms.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_rooms.h"
 
 namespace {
 

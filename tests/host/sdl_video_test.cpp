@@ -13,9 +13,9 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/sdl/sdl_rooms.h"
-#include "platform/window_logic.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_rooms.h"
+#include "hosts/common/window_logic.h"
 
 namespace {
 

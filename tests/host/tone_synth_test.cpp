@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/tone_synth.h"
+#include "hosts/common/tone_synth.h"
 
 namespace {
 

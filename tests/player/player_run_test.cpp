@@ -12,13 +12,13 @@
 #include <map>
 #include <string>
 
-#include "app/player/player.h"
-#include "app/player/save_file.h"
-#include "core/run/game.h"
-#include "core/run/run_state.h"
-#include "core/run/snapshot_io.h"
-#include "core/run/timeline.h"
-#include "core/run/trace.h"
+#include "player/player.h"
+#include "player/save_file.h"
+#include "run/game.h"
+#include "run/run_state.h"
+#include "run/snapshot_io.h"
+#include "run/timeline.h"
+#include "run/trace.h"
 #include "tests/support/scratch.h"
 #include "tests/support/test_support.h"
 

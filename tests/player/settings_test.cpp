@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/player/run_facts.h"
-#include "app/player/save_file.h"
-#include "app/player/settings.h"
-#include "core/run/key_script.h"
+#include "player/run_facts.h"
+#include "player/save_file.h"
+#include "player/settings.h"
+#include "run/key_script.h"
 #include "platform/bindings.h"
 
 namespace {

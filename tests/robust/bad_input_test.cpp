@@ -19,7 +19,7 @@
 #include <map>
 #include <sstream>
 
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

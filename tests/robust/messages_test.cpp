@@ -2,7 +2,7 @@
 // file or the command line, and no screenful of it.
 #include <gtest/gtest.h>
 
-#include "core/run/run_files.h"
+#include "run/run_files.h"
 
 namespace {
 

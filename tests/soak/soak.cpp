@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "core/state/game_state.h"
-#include "core/run/game.h"
-#include "core/run/run_state.h"
+#include "state/game_state.h"
+#include "run/game.h"
+#include "run/run_state.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "tests/support/invariants.h"

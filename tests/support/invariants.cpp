@@ -1,6 +1,6 @@
 #include "tests/support/invariants.h"
 
-#include "core/state/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 std::string at(int col, int row) { return std::to_string(col) + "," + std::to_string(row); }

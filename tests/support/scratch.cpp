@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/run/key_script.h"
+#include "run/key_script.h"
 
 namespace fs = std::filesystem;
 

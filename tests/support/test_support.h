@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/rules/rules.h"
-#include "core/run/game.h"
-#include "core/run/run_state.h"
-#include "core/run/session.h"
+#include "rules/rules.h"
+#include "run/game.h"
+#include "run/run_state.h"
+#include "run/session.h"
 #include "platform/host.h"
 #include "tests/support/scratch.h"
 

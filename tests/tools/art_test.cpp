@@ -5,7 +5,7 @@
 #include "tests/support/scratch.h"
 #include "platform/platform.h"
 #include "tools/zdtool/art.h"
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 
 namespace {
 

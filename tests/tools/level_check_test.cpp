@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "tests/support/scratch.h"
-#include "core/check/level_check.h"
-#include "core/check/level_files.h"
+#include "run/level_check.h"
+#include "run/level_files.h"
 #include "tools/zdtool/pictures.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "tests/support/scratch.h"
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 #include "tools/zdtool/level_map.h"
 
 namespace {

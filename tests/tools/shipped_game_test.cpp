@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/scratch.h"
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
-#include "platform/tone_synth.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/common/tone_synth.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/run/session.h"
+#include "run/session.h"
 #include "tools/zdtool/pictures.h"
 
 namespace zd {

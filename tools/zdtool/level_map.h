@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 
 namespace zd {
 

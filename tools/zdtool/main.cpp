@@ -7,9 +7,9 @@
 
 #include "tools/zdtool/art.h"
 #include "tools/zdtool/desktop_art.h"
-#include "core/check/level_check.h"
-#include "core/check/level_files.h"
-#include "core/run/session.h"
+#include "run/level_check.h"
+#include "run/level_files.h"
+#include "run/session.h"
 #include "tools/zdtool/level_map.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"

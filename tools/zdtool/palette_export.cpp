@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/check/level_files.h"
+#include "run/level_files.h"
 #include "tools/zdtool/png_io.h"
 
 namespace zd {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "core/check/level_files.h"
-#include "core/run/session.h"
+#include "run/level_files.h"
+#include "run/session.h"
 
 namespace zd {
 namespace {

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/run/game.h"
-#include "core/run/run_state.h"
-#include "core/check/level_files.h"
+#include "run/game.h"
+#include "run/run_state.h"
+#include "run/level_files.h"
 
 namespace zd {
 namespace {

@@ -1,7 +1,0 @@
-#include "core/state/game_state.h"
-
-GameState game;
-PlayerState player;
-LiftState liftState;
-WalkerState walkerState;
-const char* closingText = nullptr;

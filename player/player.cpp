@@ -1,0 +1,307 @@
+#include "player/player.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "player/rewind.h"
+#include "player/save_file.h"
+#include "player/settings.h"
+#include "run/game.h"
+#include "run/run_files.h"
+#include "run/snapshot_io.h"
+#include "run/timeline.h"
+
+namespace {
+
+constexpr double kMessageSeconds = 3;
+constexpr long kRewindFaster = 70, kRewindFastest = 140;  // frames held before 2x, 4x
+
+PlayerOptions opts;
+PlayerHost ph;
+Observers inner;
+RunFacts facts;
+RewindBuffer rewinds;
+bool paused = false;
+bool helpShown = false;
+bool timerShown = false;
+long rewindHeld = 0;
+std::string message;
+double messageUntil = 0;
+std::vector<TextLine> linesShown;
+std::string cornerShown;
+bool anythingShown = false;
+
+void say(const std::string& text) {
+    message = text;
+    messageUntil = ph.seconds() + kMessageSeconds;
+}
+
+TextLine centred(const std::string& text, int row) {
+    const int col = std::max(0, (40 - static_cast<int>(text.size())) / 2);
+    return TextLine{text.substr(0, 40), col, row};
+}
+
+// Puts the text that belongs over the picture now, when it changed.
+void refresh() {
+    std::vector<TextLine> lines;
+    int pausedRow = 12;
+    if (helpShown) {
+        int row = 2;
+        for (const std::string& l : help_lines(opts.bindings)) lines.push_back(TextLine{l, 1, row++});
+        pausedRow = std::max(pausedRow, row + 1);  // below the help, not over it
+    }
+    if (paused) lines.push_back(centred("paused", pausedRow));
+    if (!message.empty() && ph.seconds() < messageUntil) lines.push_back(centred(message, 23));
+    else message.clear();
+    const std::string corner = timerShown ? format_timer(sessionState.frame) : "";
+    bool same = anythingShown && corner == cornerShown && lines.size() == linesShown.size();
+    for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = lines[i].text == linesShown[i].text && lines[i].col == linesShown[i].col && lines[i].row == linesShown[i].row;
+    if (same) return;
+    linesShown = lines;
+    cornerShown = corner;
+    anythingShown = true;
+    ph.show(lines, corner);
+}
+
+void after_restore() {
+    machine.toneCount = 0;  // their times are another clock's
+    if (ph.silence) ph.silence();
+    if (ph.drop_keys) ph.drop_keys();
+}
+
+void quicksave() {
+    SaveGame s;
+    s.data = opts.data;
+    s.frame = sessionState.frame;
+    s.keys = timeline_keys();
+    s.layout = snapshot_layout();
+    Snapshot snap;
+    save_snapshot(snap);
+    s.snapshot = snapshot_bytes(snap);
+    int error = 0;
+    if (write_user_file(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
+    else say(std::string("cannot save: ") + std::strerror(error));
+}
+
+void loaded(long frame) {
+    after_restore();
+    rewind_clear(rewinds);
+    rewindHeld = 0;
+    facts.quickloaded = true;
+    say("loaded the game saved at " + format_timer(frame));
+}
+
+// Another build's snapshot: the save's keys are played from the title on
+// instead, which takes a moment more.
+bool load_by_playing(SaveGame s) {
+    auto live = std::make_unique<Snapshot>();
+    save_snapshot(*live);
+    std::vector<ScriptKey> liveKeys = timeline_keys();
+    const std::size_t count = s.keys.size();
+    auto back = [&] {
+        restore_snapshot(*live);
+        set_timeline_keys(std::move(liveKeys));
+        say(save_problem_text(SaveProblem::Damaged));
+    };
+    try {
+        play_from_start(std::move(s.keys), s.frame);
+    } catch (const ProgramExit& exit) {
+        back();
+        if (exit.status != 0) throw;  // a stop signal still stops
+        return false;
+    } catch (const FatalError&) {
+        back();
+        return false;
+    }
+    if (sessionState.frame != s.frame || timeline.keys != count) {
+        back();
+        return false;
+    }
+    loaded(s.frame);
+    return true;
+}
+
+bool quickload() {
+    std::string bytes;
+    if (!read_whole_file(opts.savePath, bytes)) {
+        say(save_problem_text(SaveProblem::Missing));
+        return false;
+    }
+    SaveGame s;
+    SaveProblem problem = read_save(bytes, opts.data, snapshot_layout(), s);
+    if (problem == SaveProblem::OtherBuild && !s.keys.empty()) return load_by_playing(std::move(s));
+    auto snap = std::make_unique<Snapshot>();
+    if (problem == SaveProblem::None &&
+        (!snapshot_from_bytes(s.snapshot, *snap) || snap->sessionState.frame != s.frame || snap->timeline.keys != s.keys.size()))
+        problem = SaveProblem::Damaged;
+    if (problem != SaveProblem::None) {
+        say(save_problem_text(problem));
+        return false;
+    }
+    restore_snapshot(*snap);
+    set_timeline_keys(std::move(s.keys));
+    loaded(s.frame);
+    return true;
+}
+
+// One step of a held rewind: 1, then 2, then 4 frames a step.
+bool rewind_once() {
+    ++rewindHeld;
+    const long frames = rewindHeld > kRewindFastest ? 4 : rewindHeld > kRewindFaster ? 2 : 1;
+    std::vector<RewindTone> passed;
+    if (!rewind_step(rewinds, frames, &passed)) {
+        if (message.empty()) say("as far back as it goes");
+        return false;
+    }
+    facts.rewound = true;
+    after_restore();
+    for (const RewindTone& t : passed) ph.tone(t.frequency, t.ticks);
+    return true;
+}
+
+// The host actions between frames; pausing and rewinding hold the frame loop here.
+void frame_actions() {
+    for (;;) {
+        const PlayerInput in = ph.poll();
+        auto pressed = [&](Action a) { return in.pressed[static_cast<int>(a)] % 2 == 1; };
+        auto hits = [&](Action a) { return in.pressed[static_cast<int>(a)] > 0; };
+        if (in.heldAway) facts.paused = true;
+        if (pressed(Action::Help)) helpShown = !helpShown;
+        if (pressed(Action::Timer)) timerShown = !timerShown;
+        if (pressed(Action::Pause)) {
+            paused = !paused;
+            if (paused) {
+                facts.paused = true;
+                ph.silence();
+            } else {
+                ph.drop_keys();  // what was pressed meanwhile was not meant for the game
+            }
+        }
+        if (!opts.assists && (hits(Action::Quicksave) || hits(Action::Quickload) || in.held[static_cast<int>(Action::Rewind)]))
+            say("not in a replay");
+        if (opts.assists && hits(Action::Quicksave)) quicksave();
+        if (opts.assists && hits(Action::Quickload)) quickload();
+        const bool rewinding = opts.assists && in.held[static_cast<int>(Action::Rewind)];
+        if (rewinding) rewind_once();
+        else rewindHeld = 0;
+        refresh();
+        if (rewinding) {
+            ph.present();
+            ph.wait_frame();
+        } else if (paused) {
+            ph.present();
+            ph.wait_a_while();
+        } else {
+            return;
+        }
+    }
+}
+
+// On the title and in the closing wait: what can be done there.
+void waiting_actions(bool closing) {
+    const PlayerInput in = ph.poll();
+    if (in.pressed[static_cast<int>(Action::Help)] % 2) helpShown = !helpShown;
+    if (in.pressed[static_cast<int>(Action::Timer)] % 2) timerShown = !timerShown;
+    if (opts.assists && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
+        refresh();
+        ph.present();
+        throw ResumeRun{};
+    }
+    // Back from the closing text to a point between frames, where the frame loop goes on.
+    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)] && rewind_once()) {
+        refresh();
+        ph.present();
+        throw ResumeRun{};
+    }
+    refresh();
+}
+
+void on_frame_begin() {
+    frame_actions();
+    if (opts.assists) rewind_note_point(rewinds);
+    refresh();
+    if (inner.frame_begin) inner.frame_begin();
+}
+
+void on_key_read() {
+    if (sessionState.onTitle && !rerunning()) waiting_actions(false);
+    if (inner.key_read) inner.key_read();
+}
+
+void on_tone(int16 frequency, int ticks) {
+    if (opts.assists && !rerunning()) rewind_note_tone(rewinds, frequency, ticks);
+    if (inner.tone_queued) inner.tone_queued(frequency, ticks);
+}
+
+void on_program_ending() {
+    facts.end = closingText;
+    if (inner.program_ending) inner.program_ending();
+}
+
+}  // namespace
+
+void begin_player(const PlayerOptions& options, const PlayerHost& host) {
+    opts = options;
+    ph = host;
+    facts = RunFacts{};
+    facts.speed = options.speed;
+    rewind_clear(rewinds);
+    paused = helpShown = false;
+    timerShown = options.timer;
+    rewindHeld = 0;
+    message.clear();
+    anythingShown = false;
+    inner = observers;
+    observers.frame_begin = on_frame_begin;
+    observers.key_read = on_key_read;
+    observers.tone_queued = on_tone;
+    observers.program_ending = on_program_ending;
+}
+
+void end_player() {
+    observers = inner;
+    inner = {};
+    rewind_clear(rewinds);
+}
+
+void player_while_waiting() {
+    if (closingText && !rerunning()) waiting_actions(true);
+}
+
+int play_run(void (*report)(const FatalError&)) {
+    void (*body)() = run_game;
+    for (;;) {
+        try {
+            return run_program(report, body);
+        } catch (const ResumeRun&) {
+            body = run_frames;
+        }
+    }
+}
+
+RunFacts player_facts() {
+    RunFacts f = facts;
+    f.frames = sessionState.frame;
+    f.end = closingText ? closingText : facts.end;
+    return f;
+}
+
+std::string player_recording() { return recording_header(player_facts()) + key_script_text(timeline_keys()); }
+
+std::vector<std::string> help_lines(const Bindings& b) {
+    const int help = static_cast<int>(Action::Help);
+    std::vector<std::string> lines{"keys / pad" + (b.keys[help].empty() ? std::string() : " (" + key_label(b.keys[help][0]) + " hides)"), ""};
+    for (int a = 0; a < kActionCount; ++a) {
+        std::string l = action_name(static_cast<Action>(a));
+        l.resize(10, ' ');
+        l += key_list(b.keys[a], false);
+        if (!b.pads[a].empty()) l += " / " + key_list(b.pads[a], true);
+        if (l.size() > 38) l = l.substr(0, 36) + "..";
+        lines.push_back(l);
+    }
+    return lines;
+}
+

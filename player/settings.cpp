@@ -1,0 +1,194 @@
+#include "player/settings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "run/run_files.h"
+
+namespace {
+
+enum class Kind { Number, Switch };
+
+struct Field {
+    const char* name;
+    Kind kind;
+    int low, high;
+    int Settings::*number;
+    bool Settings::*on;
+    const char* help;
+};
+
+const Field kFields[] = {
+    {"scale", Kind::Number, 0, 16, &Settings::scale, nullptr, "window size in multiples of 320x240; 0 = the largest that fits"},
+    {"fullscreen", Kind::Switch, 0, 0, nullptr, &Settings::fullscreen, "start in fullscreen (Alt+Enter toggles)"},
+    {"square-pixels", Kind::Switch, 0, 0, nullptr, &Settings::squarePixels, "square pixels instead of the 4:3 picture"},
+    {"mute", Kind::Switch, 0, 0, nullptr, &Settings::mute, "no sound, same timing"},
+    {"volume", Kind::Number, 0, 100, &Settings::volume, nullptr, "loudness in percent"},
+    {"pause-unfocused", Kind::Switch, 0, 0, nullptr, &Settings::pauseUnfocused, "hold the game while the window is not focused"},
+    {"timer", Kind::Switch, 0, 0, nullptr, &Settings::timer, "show the time played beside the picture"},
+    {"speed", Kind::Number, 25, 100, &Settings::speed, nullptr, "game speed in percent, 25 to 100; below 100 the run is assisted"},
+    {"fps", Kind::Number, 1, 1000, &Settings::fps, nullptr, "frames per second at 100 % speed (the game was made for 70)"},
+};
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool read_switch(const std::string& v, bool& out) {
+    const std::string s = lower(v);
+    if (s == "yes" || s == "on" || s == "true" || s == "1") return out = true, true;
+    if (s == "no" || s == "off" || s == "false" || s == "0") return out = false, true;
+    return false;
+}
+
+bool read_number(const std::string& v, int low, int high, int& out) {
+    if (v.empty() || v.size() > 6) return false;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < low || n > high) return false;
+    out = n;
+    return true;
+}
+
+std::string shown_value(const Settings& s, const Field& f) {
+    if (f.kind == Kind::Switch) return s.*f.on ? "yes" : "no";
+    return std::to_string(s.*f.number);
+}
+
+// "key.left" or "pad.jump": the action and whether it names pad buttons.
+bool binding_name(const std::string& name, Action& action, bool& pad) {
+    std::string rest;
+    if (name.rfind("key.", 0) == 0) pad = false, rest = name.substr(4);
+    else if (name.rfind("pad.", 0) == 0) pad = true, rest = name.substr(4);
+    else return false;
+    return action_from_name(rest, action);
+}
+
+}  // namespace
+
+SettingsRead parse_settings(const std::string& text) {
+    SettingsRead read;
+    Settings& s = read.settings;
+    const Settings defaults;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto warn = [&](const std::string& why) { read.warnings.push_back("line " + std::to_string(lineNo) + ": " + why); };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const std::size_t hash = raw.find('#');
+        const std::string line = trimmed(hash == std::string::npos ? raw : raw.substr(0, hash));
+        if (line.empty()) continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            warn("expected NAME = VALUE, found \"" + line.substr(0, 40) + "\"; ignored");
+            continue;
+        }
+        const std::string name = lower(trimmed(line.substr(0, eq)));
+        const std::string value = trimmed(line.substr(eq + 1));
+        Action action{};
+        bool pad = false;
+        if (binding_name(name, action, pad)) {
+            const int a = static_cast<int>(action);
+            std::vector<int>& slot = pad ? s.bindings.pads[a] : s.bindings.keys[a];
+            std::vector<int> codes;
+            std::string bad;
+            if (parse_key_list(value, pad, codes, bad)) slot = codes;
+            else {
+                const std::vector<int>& fallback = pad ? defaults.bindings.pads[a] : defaults.bindings.keys[a];
+                slot = fallback;
+                warn(name + ": unknown " + (pad ? "pad button" : "key") + " \"" + bad.substr(0, 40) + "\"; using " +
+                     key_list(fallback, pad));
+            }
+            continue;
+        }
+        const Field* field = nullptr;
+        for (const Field& f : kFields)
+            if (name == f.name) field = &f;
+        if (!field) {
+            warn("unknown setting \"" + name.substr(0, 40) + "\"; ignored");
+            continue;
+        }
+        const bool good = field->kind == Kind::Switch ? read_switch(value, s.*field->on)
+                                                      : read_number(value, field->low, field->high, s.*field->number);
+        if (!good) {
+            if (field->kind == Kind::Switch) s.*field->on = defaults.*field->on;
+            else s.*field->number = defaults.*field->number;
+            const std::string want = field->kind == Kind::Switch
+                                         ? std::string("yes or no")
+                                         : "a whole number from " + std::to_string(field->low) + " to " + std::to_string(field->high);
+            warn(name + " is " + want + ", not \"" + value.substr(0, 40) + "\"; using " + shown_value(defaults, *field));
+        }
+    }
+    return read;
+}
+
+std::string settings_text(const Settings& s) {
+    std::string text =
+        "# zeltrona's settings; the command line overrides them. zeltrona --write-settings\n"
+        "# writes this file anew, zeltrona --setup-keys asks for the keys in the window.\n"
+        "# Keys are named by their place on a US keyboard, whatever the layout: Left, A,\n"
+        "# F5, Keypad4, Space, Return...; pad buttons as on a controller: A, B, X, Y, Back,\n"
+        "# Start, LeftShoulder, DpadLeft... Several are separated by commas; none binds none.\n";
+    auto line = [&](const std::string& setting, const std::string& help) {
+        std::string l = setting;
+        l += l.size() < 30 ? std::string(30 - l.size(), ' ') : " ";
+        text += l + "# " + help + "\n";
+    };
+    for (const Field& f : kFields) line(std::string(f.name) + " = " + shown_value(s, f), f.help);
+    for (int a = 0; a < kActionCount; ++a) {
+        const Action action = static_cast<Action>(a);
+        line(std::string("key.") + action_name(action) + " = " + key_list(s.bindings.keys[a], false),
+             std::string("keys to ") + action_help(action));
+        line(std::string("pad.") + action_name(action) + " = " + key_list(s.bindings.pads[a], true),
+             std::string("pad buttons to ") + action_help(action));
+    }
+    return text;
+}
+
+namespace {
+
+std::string xdg_folder(const char* variable, const char* fallback) {
+    const char* set = std::getenv(variable);
+    if (set && set[0] == '/') return std::string(set) + "/zeltrona";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/" + fallback + "/zeltrona";
+}
+
+}  // namespace
+
+std::string settings_path() { return xdg_folder("XDG_CONFIG_HOME", ".config") + "/zeltrona.ini"; }
+std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
+
+bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
+    for (std::size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
+        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    return write_whole_file(path, bytes.data(), bytes.size(), error, true);
+}
+
+Settings load_settings(const std::string& path) {
+    std::string text;
+    if (!read_whole_file(path, text)) return Settings{};
+    const SettingsRead read = parse_settings(text.substr(0, 1 << 20));
+    for (const std::string& w : read.warnings) std::fprintf(stderr, "zeltrona: %s %s\n", path.c_str(), w.c_str());
+    return read.settings;
+}

@@ -1,0 +1,139 @@
+#include "run/key_script.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "run/run_files.h"
+
+namespace {
+
+struct Named {
+    const char* name;
+    Key key;
+};
+
+const Named kNamedKeys[] = {
+    {"right", {0, kScanRight}}, {"left", {0, kScanLeft}}, {"up", {0, kScanUp}}, {"down", {0, kScanDown}},
+    {"esc", {27, 0}},           {"space", {' ', 0}},      {"enter", {13, 0}},
+};
+
+}  // namespace
+
+KeyScript parse_key_script(const std::string& text) {
+    KeyScript script;
+    long lineNo = 0, lastFrame = 0;
+    int afterNotes = -1, lastAfterNotes = 0;
+    auto fail = [&](const std::string& why) {
+        script.keys.clear();
+        script.error = "line " + std::to_string(lineNo) + ": " + why;
+        return script;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        ++lineNo;
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end - at > kKeyScriptMaxLine)
+            return fail("longer than " + std::to_string(kKeyScriptMaxLine) + " characters");
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.rfind("#after-notes", 0) == 0) {
+            const std::string n = line.size() > 12 && line[12] == ' ' ? line.substr(13) : "";
+            long notes = 0;
+            bool good = !n.empty() && n.size() <= 5;
+            for (std::size_t i = 0; good && i < n.size(); ++i) {
+                good = n[i] >= '0' && n[i] <= '9';
+                notes = notes * 10 + (n[i] - '0');
+            }
+            if (!good || notes > kAfterNotesMax)
+                return fail("expected \"#after-notes N\", N from 0 to " + std::to_string(kAfterNotesMax));
+            afterNotes = static_cast<int>(notes);
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t p = 0;
+        long frame = 0;
+        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) {
+            if (frame > 100000000) return fail("frame number too large");
+            frame = frame * 10 + (line[p++] - '0');
+        }
+        if (p == 0) return fail("expected a frame number, found \"" + shown(line) + "\"");
+        if (p == line.size() || (line[p] != ' ' && line[p] != '\t')) return fail("expected a blank after the frame number");
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        const std::string name = line.substr(p);
+        if (frame < lastFrame) return fail("frame " + std::to_string(frame) + " comes before frame " + std::to_string(lastFrame));
+        Key key{};
+        bool found = false;
+        for (const Named& n : kNamedKeys)
+            if (name == n.name) key = n.key, found = true;
+        if (!found && name.size() == 1 && name[0] > ' ' && name[0] < 127) key = Key{name[0], 0}, found = true;
+        if (!found) return fail("unknown key \"" + shown(name) + "\"");
+        ScriptKey entry{frame, key, 0};
+        if (afterNotes >= 0) {
+            if (frame != 0) return fail("#after-notes goes only before a frame 0 key");
+            if (afterNotes < lastAfterNotes) return fail("#after-notes comes before the one above it");
+            entry.afterNotes = lastAfterNotes = afterNotes;
+            afterNotes = -1;
+        } else if (frame == 0) {
+            entry.afterNotes = lastAfterNotes;
+        }
+        script.keys.push_back(entry);
+        lastFrame = frame;
+    }
+    return script;
+}
+
+KeyScript load_key_script(const char* path) {
+    KeyScript script;
+    auto refuse = [&](const std::string& why) {
+        script.error = why;
+        return script;
+    };
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return refuse("it is a folder, not a key script");
+    }
+    // Read in pieces to the bound, so /dev/zero or an endless pipe stops there.
+    std::string text;
+    char piece[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int why = errno;
+            ::close(fd);
+            return refuse(std::string("cannot read it: ") + std::strerror(why));
+        }
+        if (got == 0) break;
+        text.append(piece, static_cast<std::size_t>(got));
+        if (text.size() > kKeyScriptMaxBytes) {
+            ::close(fd);
+            return refuse("longer than " + std::to_string(kKeyScriptMaxBytes >> 20) + " MiB, the most a key script may be");
+        }
+    }
+    ::close(fd);
+    return parse_key_script(text);
+}
+
+bool load_key_script_or_say(const std::string& path, KeyScript& script) {
+    script = load_key_script(path.c_str());
+    if (script.error.empty()) return true;
+    std::fprintf(stderr, "zeltrona: key script %s: %s\n", shown(path, kShownPath).c_str(), script.error.c_str());
+    return false;
+}
+
+std::string key_name(Key key) {
+    for (const Named& n : kNamedKeys)
+        if (n.key.code == key.code && n.key.scan == key.scan) return n.name;
+    if (key.code > ' ' && key.code < 127) return std::string(1, key.code);
+    return {};
+}

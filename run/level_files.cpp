@@ -1,0 +1,77 @@
+#include "run/level_files.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+namespace zd {
+
+std::string join_path(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": cannot be read");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(path + ": cannot be written");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error(path + ": writing failed");
+}
+
+LevelFiles read_level_files(const std::string& dir) {
+    LevelFiles level;
+    const std::string pln = join_path(dir, "1.pln"), obj = join_path(dir, "1.obj");
+    // Both files are read in step, the tile first, as the game does, so a
+    // fault is met where the game would meet it.
+    try {
+        open_text(pln.c_str(), 1);
+        open_text(obj.c_str(), 2);
+        for (int c = 0; c < kCols; ++c)
+            for (int r = 0; r < kRows; ++r) {
+                level.tile[c][r] = read_int(1);
+                level.object[c][r] = read_int(2);
+            }
+    } catch (const FatalError& e) {
+        close_text(1);
+        close_text(2);
+        throw std::runtime_error(std::string(e.message) + (e.detail.empty() ? "" : " (" + e.detail + ")"));
+    }
+    close_text(1);
+    close_text(2);
+    return level;
+}
+
+std::string level_file_text(const std::int16_t (&layer)[kCols][kRows]) {
+    std::string out;
+    for (int c = 0; c < kCols; ++c) {
+        for (int r = 0; r < kRows; ++r) {
+            if (r) out += ',';
+            out += std::to_string(layer[c][r]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void write_level_files(const LevelFiles& level, const std::string& dir) {
+    write_file(join_path(dir, "1.pln"), level_file_text(level.tile));
+    write_file(join_path(dir, "1.obj"), level_file_text(level.object));
+}
+
+}  // namespace zd

@@ -1,0 +1,7 @@
+#include "state/game_state.h"
+
+GameState game;
+PlayerState player;
+LiftState liftState;
+WalkerState walkerState;
+const char* closingText = nullptr;
