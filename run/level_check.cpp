@@ -104,7 +104,12 @@ int check_level(const std::string& dir, std::ostream& out) {
         out << "The level in " << dir << " cannot be read: " << e.what() << ".\n";
         return 1;
     }
+    bool refused = false;
+    return check_level(level, dir, out, refused);
+}
 
+int check_level(const LevelFiles& level, const std::string& dir, std::ostream& out, bool& refused) {
+    refused = false;
     std::vector<std::string> problems;
     std::vector<Cell> players, lifts, walkers, prizes, badTiles, badObjects, edgeLifts;
     std::set<int> tilesUsed, objectsUsed;
@@ -134,6 +139,7 @@ int check_level(const std::string& dir, std::ostream& out) {
         problems.push_back("The player starts on row " + std::to_string(players.back().row) +
                            ": the window's rows follow the start row, and only a start on row 5 shows "
                            "the map's rows 0 to 8.");
+    refused = lifts.size() > 10 || walkers.size() > 10;
     if (lifts.size() > 10)
         problems.push_back("There are " + std::to_string(lifts.size()) +
                            " lifts: the game has room for ten and refuses the level (\"Subscript out of range\") at the "
