@@ -1,7 +1,9 @@
 // zdtool: the level designer's tools for the game's data files.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "tools/zdtool/png_io.h"
 #include "tools/zdtool/palette_export.h"
 #include "tools/zdtool/solve.h"
+#include "tools/zdtool/tiled.h"
 
 namespace {
 
@@ -33,7 +36,11 @@ const char* kUsage =
     "  screenshot PGM PNG     a headless screen as the window shows it, 1600x1200\n"
     "  icon SPRITE SIZE PNG   the application icon from a sprite (PNG or .spr), SIZE square\n"
     "  check [DIR]            report what would make the level in DIR misbehave\n"
-    "  solve DIR KEYS [FRAMES] search key presses that win the level in DIR\n";
+    "  solve DIR KEYS [FRAMES] search key presses that win the level in DIR\n"
+    "  tiled install [DIR]    install the Tiled extension that opens and saves the game's level,\n"
+    "                         into DIR or Tiled's extensions folder\n"
+    "  tiled open DIR         the level in DIR as the extension reads it\n"
+    "  tiled save DIR         a level from the extension (standard input), checked, into DIR\n";
 
 void warn_palette(const zd::IndexedImage& image, const std::string& path) {
     if (const int n = zd::palette_mismatches(image))
@@ -50,6 +57,30 @@ void write_screen(const std::string& pgmPath, const std::string& pngPath, int sc
         throw std::runtime_error(pgmPath + ": not a screen of the headless run");
     if (scale < 1 || scale > 8) throw std::invalid_argument("the enlargement is 1 to 8");
     zd::write_png(pngPath, zd::screen_to_image(bytes, scale, scale));
+}
+
+// The extension runs this very program, wherever it was started from.
+std::string own_path(const char* argv0) {
+    std::error_code ignored;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return (self.empty() ? std::filesystem::absolute(argv0) : self).string();
+}
+
+int run_tiled(int argc, char** argv) {
+    const std::string what = argc > 2 ? argv[2] : "";
+    if (what == "install" && argc <= 4) {
+        const std::string dir = argc == 4 ? argv[3] : zd::tiled_extensions_dir();
+        std::cout << "zdtool: Tiled's extension is " << zd::install_tiled_extension(dir, own_path(argv[0]))
+                  << "; Tiled opens 1.pln files with it\n";
+    } else if (what == "open" && argc == 4) {
+        std::cout << zd::level_for_tiled(argv[3], zd::tiled_pictures_dir());
+    } else if (what == "save" && argc == 4) {
+        const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        zd::save_from_tiled(argv[3], input, std::cout);
+    } else {
+        throw std::invalid_argument("tiled takes install [DIR], open DIR or save DIR");
+    }
+    return 0;
 }
 
 int run(int argc, char** argv) {
@@ -107,6 +138,8 @@ int run(int argc, char** argv) {
     } else if (cmd == "check") {
         if (argc > 3) throw std::invalid_argument("check takes at most one folder");
         return zd::check_level(argc == 3 ? argv[2] : ".", std::cout);
+    } else if (cmd == "tiled") {
+        return run_tiled(argc, argv);
     } else if (cmd == "solve") {
         if (argc != 4 && argc != 5) throw std::invalid_argument("solve takes DIR KEYS [FRAMES]");
         return zd::solve_level(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 20000, std::cerr);
