@@ -6,4 +6,4 @@ exec bash "$(dirname "$0")/install_missing.sh" \
   build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
   xvfb libx11-dev libxdamage-dev libxtst-dev \
-  desktop-file-utils appstream man-db x11-utils "$@"
+  desktop-file-utils appstream man-db x11-utils tiled "$@"
