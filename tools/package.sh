@@ -47,10 +47,12 @@ printf 'zeltrona (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\
 } >"$doc/copyright"
 
 # The runtime libraries the programs really link, as Debian names them:
-# the window's program (in libexec) brings SDL's.
+# the window's program (in libexec) brings SDL's, zdtool (there too, for the
+# Tiled extension) libpng's.
 mkdir -p "$root/DEBIAN"
 printf 'Source: zeltrona\n\nPackage: zeltrona\nArchitecture: any\n' >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O debian/zeltrona/usr/games/zeltrona debian/zeltrona/usr/libexec/zeltrona/zeltrona-window |
+depends=$(cd "$work" && dpkg-shlibdeps -O debian/zeltrona/usr/games/zeltrona debian/zeltrona/usr/libexec/zeltrona/zeltrona-window \
+  debian/zeltrona/usr/libexec/zeltrona/zdtool |
   sed -n 's/^shlibs:Depends=//p')
 
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"

@@ -60,4 +60,9 @@ fi
 (cd "$work/empty" && "$prefix/bin/zeltrona" --headless --frames 50 --trace "$work/trace.jsonl") ||
   fail "the installed program did not run on its installed data"
 [[ $(wc -l <"$work/trace.jsonl") -gt 50 ]] || fail "the installed program's trace is short"
+# The Tiled extension runs the installed zdtool, which reads the installed level.
+js="$prefix/share/zeltrona/tiled/zeltrona.js"
+grep -qxF "const zdtool = \"$prefix/libexec/zeltrona/zdtool\";" "$js" || fail "the Tiled extension names $(grep '^const zdtool' "$js")"
+XDG_CACHE_HOME="$work/cache" "$prefix/libexec/zeltrona/zdtool" tiled open "$prefix/share/zeltrona" | grep -q '^objects' ||
+  fail "the installed zdtool does not open the installed level for Tiled"
 echo "install into \"$prefix\": all checks passed"
