@@ -9,10 +9,6 @@
 // missing file of the current folder.
 std::string default_data_dir();
 
-// The running program's own folder with its last slash, or "" when the
-// program's own path is unknown.
-std::string program_folder();
-
 // The installed data folder as seen from the running program, or "" when
 // the program's own path is unknown.
 std::string installed_data_dir();

@@ -17,7 +17,6 @@ int run_headless(const HeadlessOptions& options) {
     if (!options.tones.empty()) files.outputs.push_back({"--tones", options.tones, {}});
     files.screens = options.screens;
     files.screenAt = options.screenAt;
-    files.catchSignals = options.catchSignals;
     if (const int status = refuse_clashes(files)) return status;
     if (const int status = open_run_outputs(files)) return status;
 

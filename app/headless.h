@@ -13,7 +13,6 @@ struct HeadlessOptions {
     std::string screens;
     std::vector<long> screenAt;
     long frames = 1000;
-    bool catchSignals = false;  // SIGINT, SIGTERM, SIGHUP end the run cleanly
 };
 
 // Runs the game; returns the exit status. Throws nothing.

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/machine.h"
+#include "platform/stop_signal.h"
 
 #if ZD_WINDOW_PROGRAM
 #include "app/window_program.h"
@@ -35,7 +34,7 @@ namespace {
 int finish_stdout(int status) {
     std::cout.flush();
     if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
-    std::fprintf(stderr, "zeltrona: cannot write the standard output: %s\n", std::strerror(errno ? errno : EIO));
+    std::fprintf(stderr, "zeltrona: cannot write the standard output: %s\n", os::error_text(errno ? errno : EIO).c_str());
     return kStatusWriteFailed;
 }
 
@@ -56,7 +55,13 @@ Settings settings_of(const Options& o, const Settings& file) {
     return s;
 }
 
-int write_settings(const std::string& path, const Settings& s) {
+// Only a settings file, or none, is replaced: a file that could not be read
+// or does not read as settings may be anything the player keeps.
+int write_settings(const std::string& path, const SettingsFile& file, const Settings& s) {
+    if (!file.refusal.empty()) {
+        std::fprintf(stderr, "zeltrona: %s is not replaced: %s\n", shown(path, kShownPath).c_str(), file.refusal.c_str());
+        return 2;
+    }
     int error = 0;
     if (!write_user_file(path, settings_text(s), error)) {
         say_cannot_write(path, error);
@@ -64,6 +69,12 @@ int write_settings(const std::string& path, const Settings& s) {
     }
     std::printf("zeltrona: wrote %s\n", shown(path, kShownPath).c_str());
     return 0;
+}
+
+// What a run ended early by a stop signal returns, else `status`.
+int unless_stopped(int status) {
+    const int n = stop_signal();
+    return n ? 128 + n : status;
 }
 
 #if ZD_HAVE_WINDOW
@@ -82,7 +93,8 @@ WindowOptions window_options(const Options& o, const Settings& s) {
     return w;
 }
 
-int setup_keys(const Options& o, const std::string& path, Settings s) {
+int setup_keys(const Options& o, const std::string& path, const SettingsFile& file, Settings s) {
+    if (!file.refusal.empty()) return write_settings(path, file, s);  // before asking for anything
     int status = 0;
     bool done = false;
     try {
@@ -95,12 +107,12 @@ int setup_keys(const Options& o, const std::string& path, Settings s) {
         status = exit.status;
     }
     sdl_host_shutdown();
-    if (done) return write_settings(path, s);
+    if (done) return write_settings(path, file, s);
     std::fprintf(stderr, "zeltrona: the key setup did not finish; nothing was saved\n");
     return status ? status : 1;
 }
 
-int run_window(const Options& o, const std::string& dataDir, const Settings& settings) {
+int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const Settings& settings) {
     KeyScript script;
     SessionOptions session;
     if (!o.replay.empty()) {
@@ -112,7 +124,7 @@ int run_window(const Options& o, const std::string& dataDir, const Settings& set
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
-    files.catchSignals = true;
+    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
     if (const int status = refuse_clashes(files)) return status;
     if (const int status = open_run_outputs(files)) return status;
     std::FILE* record = nullptr;
@@ -132,7 +144,7 @@ int run_window(const Options& o, const std::string& dataDir, const Settings& set
     gameFolder = dataDir;
     PlayerOptions player;
     player.assists = o.replay.empty();
-    player.savePath = state_folder() + "/quicksave";
+    player.savePath = quicksave_path();
     player.data = data_fingerprint(dataDir);
     player.timer = o.timer;
     player.speed = o.speed;
@@ -155,7 +167,11 @@ int run_window(const Options& o, const std::string& dataDir, const Settings& set
     end_timeline();
     end_session();
     sdl_host_shutdown();
-    if (record) std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record);
+    if (record) {
+        errno = 0;  // the write's own reason, not one left from the game
+        if (std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
+            files.outputs[0].out.error = errno ? errno : EIO;
+    }
     if (facts.end && status == 0) std::printf("%s\n", end_line(facts).c_str());
     return close_run_outputs(files, finish_stdout(status));
 }
@@ -164,6 +180,9 @@ int run_window(const Options& o, const std::string& dataDir, const Settings& set
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a signal from here on ends the run at its first
+    // safe point, with every output whole.
+    catch_stop_signals();
     const Options o = parse_options(argc, argv);
     if (!o.error.empty()) {
         std::fprintf(stderr, "zeltrona: %s\n(zeltrona --help lists the options)\n", shown(o.error, 300).c_str());
@@ -172,30 +191,29 @@ int main(int argc, char** argv) {
     errno = 0;
     if (o.help) {
         std::fputs(kUsage, stdout);
-        return finish_stdout(0);
+        return unless_stopped(finish_stdout(0));
     }
     if (o.version) {
         std::printf("zeltrona %s\n", ZD_VERSION);
-        return finish_stdout(0);
+        return unless_stopped(finish_stdout(0));
     }
     // Every other path stays the user's, taken from the folder the command
     // started in: the game reads its own files from dataDir by name.
     if (o.check) {
         const std::string dir = !o.dataDir.empty() ? o.dataDir : !o.checkDir.empty() ? o.checkDir : ".";
-        return finish_stdout(check_level(dir, std::cout));
+        return unless_stopped(finish_stdout(check_level(dir, std::cout)));
     }
     const std::string dataDir = o.dataDir.empty() ? default_data_dir() : o.dataDir;
-    struct stat info {};
-    const int folderError = dataDir.empty() ? 0 : ::stat(dataDir.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    int folderError = 0;
+    if (!dataDir.empty() && os::kind_of(dataDir, &folderError) != os::Kind::Folder && !folderError) folderError = ENOTDIR;
     if (folderError) {
         std::fprintf(stderr, "zeltrona: cannot read the data folder %s: %s\n", shown(dataDir, kShownPath).c_str(),
-                     std::strerror(folderError));
+                     os::error_text(folderError).c_str());
         return 2;
     }
     if (o.headless) {
         HeadlessOptions run = o.run;
         run.dataDir = dataDir;
-        run.catchSignals = true;
         return run_headless(run);
     }
 #if !ZD_HAVE_WINDOW && ZD_WINDOW_PROGRAM
@@ -204,13 +222,13 @@ int main(int argc, char** argv) {
 #endif
     // The window's settings: the file's, under the command line's.
     const std::string settingsPath = o.settingsFile.empty() ? settings_path() : o.settingsFile;
-    const Settings file = load_settings(settingsPath);
-    const Options merged = parse_options(argc, argv, with_settings(file));
-    const Settings settings = settings_of(merged, file);
-    if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, settings));
+    const SettingsFile file = load_settings(settingsPath);
+    const Options merged = parse_options(argc, argv, with_settings(file.settings));
+    const Settings settings = settings_of(merged, file.settings);
+    if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, file, settings));
 #if ZD_HAVE_WINDOW
-    if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, settings));
-    return run_window(merged, dataDir, settings);
+    if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, file, settings));
+    return run_window(merged, dataDir, settingsPath, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

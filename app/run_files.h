@@ -1,6 +1,7 @@
 // The files one run of the command line reads and writes, checked
 // together before anything is written: an output is never an input (the
-// key script, a game file) nor another output, by any name or link.
+// key script, a game file), a file the player keeps, nor another output,
+// by any name, link or mount.
 #pragma once
 
 #include <string>
@@ -14,14 +15,20 @@ struct RunOutput {
     OutputFile out;
 };
 
+// A file of the player's that no output may replace, there or not yet.
+struct KeptFile {
+    std::string what;  // "the settings file in use"
+    std::string path;
+};
+
 struct RunFiles {
     std::string dataDir;    // "" for the current folder
     const char* keyOption = nullptr;  // "--keys", "--replay"
     std::string keyScript;  // "" for none
+    std::vector<KeptFile> kept;
     std::vector<RunOutput> outputs;  // the options' files that are given
     std::string screens;    // --screens DIR, "" for none
     std::vector<long> screenAt;
-    bool catchSignals = false;  // the program's own run, not a test's
 };
 
 // Status 2, said on stderr, when an output is an input or another output.
@@ -30,10 +37,10 @@ int refuse_clashes(const RunFiles& files);
 // status of a failure it has reported (3), or of a stop signal; then
 // nothing is left behind.
 int open_run_outputs(RunFiles& files);
-// After the run: every output renamed into place, or the one that could
-// not be written reported. Returns the run's status, 3 for a failure.
+// After the run: every output put in place, or the one that could not be
+// written reported. Returns the run's status, 3 for a failure.
 int close_run_outputs(RunFiles& files, int status);
-// Removes every temporary file: nothing is replaced.
+// Drops every new file: nothing is replaced.
 void abandon_run_outputs(RunFiles& files);
 
 // "zeltrona: cannot write PATH: REASON" on stderr.

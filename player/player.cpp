@@ -83,7 +83,7 @@ void quicksave() {
     s.snapshot = snapshot_bytes(snap);
     int error = 0;
     if (write_user_file(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
-    else say(std::string("cannot save: ") + std::strerror(error));
+    else say("cannot save: " + os::error_text(error));
 }
 
 void loaded(long frame) {
@@ -126,8 +126,10 @@ bool load_by_playing(SaveGame s) {
 
 bool quickload() {
     std::string bytes;
-    if (!read_whole_file(opts.savePath, bytes)) {
-        say(save_problem_text(SaveProblem::Missing));
+    const os::Read got = os::read_file(opts.savePath, kFileMaxBytes, bytes);
+    if (got.error) {
+        const bool none = got.kind == os::Kind::Missing && got.error == ENOENT;
+        say(none ? save_problem_text(SaveProblem::Missing) : "save not read: " + read_refusal(got, kFileMaxBytes));
         return false;
     }
     SaveGame s;

@@ -116,7 +116,7 @@ std::uint64_t data_fingerprint(const std::string& folder) {
     for (const std::string& name : names) {
         const std::string path = folder.empty() ? name : folder + "/" + name;
         std::string contents;
-        const bool there = read_whole_file(path, contents);
+        const bool there = os::read_file(path, kFileMaxBytes, contents).kind == os::Kind::File;
         h = fnv1a64(name + (there ? " " + std::to_string(contents.size()) + "\n" : " missing\n"), h);
         h = fnv1a64(contents, h);
     }

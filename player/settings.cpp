@@ -1,13 +1,11 @@
 #include "player/settings.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
+#include "os/os.h"
 #include "run/run_files.h"
 
 namespace {
@@ -162,33 +160,53 @@ std::string settings_text(const Settings& s) {
     return text;
 }
 
+std::string settings_path() { return os::join_path(os::config_folder(), "zeltrona/zeltrona.ini"); }
+std::string state_folder() { return os::join_path(os::state_folder(), "zeltrona"); }
+std::string quicksave_path() { return os::join_path(state_folder(), "quicksave"); }
+
+bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
+    // Only a file is replaced: a pipe or a device there would take the
+    // bytes, or hold the game until someone reads it.
+    const os::Place place = os::place_of(path);
+    if (place.exists && !place.regular) {
+        error = os::kind_of(path) == os::Kind::Folder ? EISDIR : os::kNotAFile;
+        return false;
+    }
+    if ((error = os::make_folders_to(path))) return false;
+    return write_whole_file(path, bytes.data(), bytes.size(), error, true);
+}
+
 namespace {
 
-std::string xdg_folder(const char* variable, const char* fallback) {
-    const char* set = std::getenv(variable);
-    if (set && set[0] == '/') return std::string(set) + "/zeltrona";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/" + fallback + "/zeltrona";
+// Lines a settings file has: blanks, comments and NAME = VALUE. A level,
+// a save or a picture has others, and is not taken for one to replace.
+bool reads_as_settings(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return false;
+    std::istringstream in(text);
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = trimmed(raw.substr(0, raw.find('#')));
+        if (!line.empty() && line.find('=') == std::string::npos) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string settings_path() { return xdg_folder("XDG_CONFIG_HOME", ".config") + "/zeltrona.ini"; }
-std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
-
-bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
-    for (std::size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
-        if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) {
-            error = errno;
-            return false;
-        }
-    return write_whole_file(path, bytes.data(), bytes.size(), error, true);
-}
-
-Settings load_settings(const std::string& path) {
+SettingsFile load_settings(const std::string& path) {
+    SettingsFile file;
     std::string text;
-    if (!read_whole_file(path, text)) return Settings{};
-    const SettingsRead read = parse_settings(text.substr(0, 1 << 20));
-    for (const std::string& w : read.warnings) std::fprintf(stderr, "zeltrona: %s %s\n", path.c_str(), w.c_str());
-    return read.settings;
+    const os::Read r = os::read_file(path, kSettingsMaxBytes, text);
+    const std::string name = shown(path, kShownPath);
+    if (r.kind == os::Kind::Missing && r.error == ENOENT) return file;
+    if (r.error) {
+        file.refusal = read_refusal(r, kSettingsMaxBytes);
+        std::fprintf(stderr, "zeltrona: the settings file %s is not read: %s; using the defaults\n", name.c_str(),
+                     file.refusal.c_str());
+        return file;
+    }
+    const SettingsRead read = parse_settings(text);
+    for (const std::string& w : read.warnings) std::fprintf(stderr, "zeltrona: %s %s\n", name.c_str(), w.c_str());
+    if (!reads_as_settings(text)) file.refusal = "it does not read as settings";
+    file.settings = read.settings;
+    return file;
 }

@@ -3,6 +3,7 @@
 // default used instead, and the game starts all the same.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,25 @@ std::string settings_text(const Settings& s);
 std::string settings_path();
 // $XDG_STATE_HOME/zeltrona, ~/.local/state/... when unset.
 std::string state_folder();
+// The quicksave in it.
+std::string quicksave_path();
 
 // A whole new file or none, in folders made as XDG asks: the user's alone.
-// False, with the reason in `error`, when it cannot be written.
+// Only a regular file is replaced. False, with the reason in `error`, when
+// it cannot be written.
 bool write_user_file(const std::string& path, const std::string& bytes, int& error);
 
-// Reads `path`, saying each warning on stderr with the file's name. A
-// missing file gives the defaults and no word.
-Settings load_settings(const std::string& path);
+// The most a settings file may be; the rest of a longer one is not read.
+constexpr std::size_t kSettingsMaxBytes = 1u << 20;
+
+struct SettingsFile {
+    Settings settings;
+    // Why --write-settings must not replace it: it could not be read, or it
+    // does not read as settings. "" when it may (also when it is missing).
+    std::string refusal;
+};
+
+// Reads `path`, saying each warning on stderr with the file's name, and a
+// file it cannot read (then the defaults hold). A missing file gives the
+// defaults and no word.
+SettingsFile load_settings(const std::string& path);

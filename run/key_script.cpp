@@ -1,13 +1,8 @@
 #include "run/key_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "run/run_files.h"
 
@@ -91,37 +86,17 @@ KeyScript parse_key_script(const std::string& text) {
 
 KeyScript load_key_script(const char* path) {
     KeyScript script;
-    auto refuse = [&](const std::string& why) {
-        script.error = why;
-        return script;
-    };
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return refuse(std::string("cannot read it: ") + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return refuse("it is a folder, not a key script");
-    }
-    // Read in pieces to the bound, so /dev/zero or an endless pipe stops there.
     std::string text;
-    char piece[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, piece, sizeof piece);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int why = errno;
-            ::close(fd);
-            return refuse(std::string("cannot read it: ") + std::strerror(why));
-        }
-        if (got == 0) break;
-        text.append(piece, static_cast<std::size_t>(got));
-        if (text.size() > kKeyScriptMaxBytes) {
-            ::close(fd);
-            return refuse("longer than " + std::to_string(kKeyScriptMaxBytes >> 20) + " MiB, the most a key script may be");
-        }
-    }
-    ::close(fd);
-    return parse_key_script(text);
+    // To the bound only, and a pipe or a device is refused before it can hold the run.
+    const os::Read r = os::read_file(path, kKeyScriptMaxBytes, text);
+    if (r.kind == os::Kind::Folder) script.error = "it is a folder, not a key script";
+    else if (r.kind != os::Kind::File && r.kind != os::Kind::Missing)
+        script.error = std::string("it is ") + os::kind_name(r.kind) + ", not a key script";
+    else if (r.error == EFBIG)
+        script.error = "longer than " + std::to_string(kKeyScriptMaxBytes >> 20) + " MiB, the most a key script may be";
+    else if (r.error) script.error = "cannot read it: " + os::error_text(r.error);
+    else return parse_key_script(text);
+    return script;
 }
 
 bool load_key_script_or_say(const std::string& path, KeyScript& script) {

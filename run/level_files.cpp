@@ -3,28 +3,19 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include "platform/platform.h"
+#include "run/run_files.h"
 
 namespace zd {
 
-std::string join_path(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir == ".") return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-bool file_exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool file_exists(const std::string& path) { return os::kind_of(path) == os::Kind::File; }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot be read");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    const os::Read r = os::read_file(path, kFileMaxBytes, bytes);
+    if (r.error) throw std::runtime_error(path + ": cannot be read (" + read_refusal(r, kFileMaxBytes) + ")");
+    return bytes;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/os.h"
 #include "state/game_state.h"
 
 namespace zd {
@@ -32,6 +33,6 @@ void write_level_files(const LevelFiles& level, const std::string& dir);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
-std::string join_path(const std::string& dir, const std::string& name);
+using os::join_path;  // the one path joiner
 
 }  // namespace zd

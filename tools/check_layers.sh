@@ -8,20 +8,21 @@ cd "${1:-$(dirname "$0")/..}"
 
 # Each folder, and the folders it may include from (its own always).
 declare -A may=(
-  [platform]=""
-  [hosts/common]="platform"
-  [hosts/sdl]="platform hosts/common"
-  [hosts/web]="platform hosts/common"
-  [assets]="platform"
-  [sound]="platform"
-  [state]="platform"
-  [present]="platform assets state"
-  [rules]="platform assets sound state present"
-  [run]="platform assets sound state present rules"
-  [player]="platform hosts/common hosts/sdl assets sound state present rules run"
-  [web]="platform hosts/common hosts/web assets sound state present rules run"
-  [app]="platform hosts/common hosts/sdl assets sound state present rules run player"
-  [tools/zdtool]="platform assets sound state present rules run"
+  [os]=""
+  [platform]="os"
+  [hosts/common]="os platform"
+  [hosts/sdl]="os platform hosts/common"
+  [hosts/web]="os platform hosts/common"
+  [assets]="os platform"
+  [sound]="os platform"
+  [state]="os platform"
+  [present]="os platform assets state"
+  [rules]="os platform assets sound state present"
+  [run]="os platform assets sound state present rules"
+  [player]="os platform hosts/common hosts/sdl assets sound state present rules run"
+  [web]="os platform hosts/common hosts/web assets sound state present rules run"
+  [app]="os platform hosts/common hosts/sdl assets sound state present rules run player"
+  [tools/zdtool]="os platform assets sound state present rules run"
 )
 # The game itself sees only the platform's public header.
 declare -A platformHeaders=(
@@ -61,6 +62,16 @@ done < <(grep -s -n -E '#[[:space:]]*include[[:space:]]*[<"]SDL|\bSDL_[A-Za-z]+\
 while IFS= read -r hit; do
   say "$hit: the host table used outside the platform and its hosts"
 done < <(grep -s -n -E '\bhost\.(now|wait_until|tone_queued|silence|wait_key_down|level_loaded|title_shown|frame_begin|frame_end|program_ending)\b' -r --include='*.h' --include='*.cpp' assets sound state present rules run player app tools/zdtool)
+
+# The system's own headers belong to the OS room. Tests and benchmarks may
+# use them; the files listed wait for their owners to move onto os/os.h.
+posixHeaders='(unistd|fcntl|sys/[a-z_]+|signal|termios|poll|dlfcn|dirent|pwd|grp)\.h|csignal'
+waiting='^(platform/machine\.cpp|tools/zdtool/solve\.cpp):'
+while IFS= read -r hit; do
+  say "$hit: the system's own outside os/"
+done < <(grep -s -n -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($posixHeaders)>|\b(PATH_MAX|NAME_MAX)\b" -r \
+           --include='*.h' --include='*.cpp' platform hosts assets sound state present rules run player app web tools |
+         grep -v -E "$waiting")
 
 if ((faults)); then
   echo "layers: $faults fault(s)"

@@ -4,8 +4,8 @@
 // and --replay NAME.
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
+#include "os/os.h"
 #include "run/game.h"
 #include "run/key_script.h"
 #include "run/session.h"
@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--gate") == 0) web.holdTitle = true;
         else if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) replay = argv[++i];
     }
-    struct stat folder {};
-    if (::stat("/game", &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    if (os::kind_of("/game") != os::Kind::Folder) {
         web_host_ended(2, "The game's files did not arrive.");
         return 2;
     }

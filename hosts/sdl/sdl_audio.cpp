@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 #include "hosts/sdl/sdl_rooms.h"
+#include "os/os.h"
 
 namespace sdlhost {
 
@@ -36,12 +36,10 @@ void alsa_says_nothing(const char*, int, const char*, int, const char*, ...) {}
 void quiet_alsa() {
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver || std::strcmp(driver, "alsa") != 0) return;
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-    if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
-    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_says_nothing);
-    dlclose(alsa);  // SDL's own reference keeps it loaded
+    if (const auto set = reinterpret_cast<SetHandler>(os::loaded_symbol("libasound.so.2", "snd_lib_error_set_handler")))
+        set(alsa_says_nothing);
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 // SDL2, joined into the platform's host table. The rooms do the work.
 #include "hosts/sdl/sdl_host.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "hosts/sdl/sdl_player.h"
 #include "hosts/sdl/sdl_rooms.h"
 #include "platform/stop_signal.h"
+#include "os/os.h"
 
 namespace sdlhost {
 
@@ -179,25 +176,6 @@ void h_frame_end() {
 
 void h_program_ending() {}
 
-void wait_terminal_key() {
-    if (!::isatty(STDIN_FILENO)) return;
-    termios saved{};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    while (!stop_signal() && ::poll(&in, 1, 100) == 0) {
-    }
-    if (!stop_signal()) {
-        char c;
-        [[maybe_unused]] const auto got = ::read(STDIN_FILENO, &c, 1);
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
-
 }  // namespace
 
 void use_sdl_host(const WindowOptions& options) {
@@ -252,7 +230,7 @@ void use_sdl_host(const WindowOptions& options) {
 void sdl_host_report_fatal(const FatalError& error) {
     report_fatal_to_stderr(error);
     if (!w.started || !w.video.window || !machine.graphicsMode) {
-        wait_terminal_key();
+        os::wait_terminal_key();
         return;
     }
     silence_now();

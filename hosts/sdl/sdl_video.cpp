@@ -3,13 +3,14 @@
 // overlay over and beside it. A picture costs what changed in it, and
 // nothing while nobody can see the window.
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "os/os.h"
 #include <type_traits>
 
 #include "hosts/sdl/sdl_rooms.h"
@@ -49,16 +50,15 @@ Xlib xlib() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(w.video.window, &info) || info.subsystem != SDL_SYSWM_X11) return x;
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return x;
-    auto get = [&](auto& f, const char* name) { f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name)); };
+    auto get = [&](auto& f, const char* name) {
+        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(os::loaded_symbol("libX11.so.6", name));  // SDL's copy
+    };
     get(x.InternAtom, "XInternAtom");
     get(x.GetSelectionOwner, "XGetSelectionOwner");
     get(x.GetWindowProperty, "XGetWindowProperty");
     get(x.Free, "XFree");
     get(x.GetWindowAttributes, "XGetWindowAttributes");
     get(x.SelectInput, "XSelectInput");
-    dlclose(lib);  // SDL holds it loaded
     x.display = info.info.x11.display;
     x.window = info.info.x11.window;
     x.ok = x.InternAtom && x.GetSelectionOwner && x.GetWindowProperty && x.Free && x.GetWindowAttributes &&

@@ -505,11 +505,20 @@ std::string leftover(const std::string& dir) {
     return "";
 }
 
-bool temporary_holds_bytes(const std::string& dir, const std::string& output) {
+// An output of process `pid` under `dir` not yet in place holds bytes: a
+// file without a name, or one under its hidden temporary name.
+bool temporary_holds_bytes(pid_t pid, const std::string& dir, const std::string& output) {
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored))
-        if (entry.path().filename().string().rfind("." + output + ".", 0) == 0 && entry.file_size(ignored) > 0)
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds, ignored)) {
+        const std::string target = fs::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(dir + "/", 0) != 0) continue;
+        const std::string name = target.substr(target.rfind('/') + 1);
+        const bool unnamed = name[0] == '#' && target.size() > 10 && target.substr(target.size() - 10) == " (deleted)";
+        if ((unnamed || name.rfind("." + output + ".", 0) == 0) && fs::file_size(entry.path(), ignored) > 0 &&
+            fs::file_size(entry.path(), ignored) != static_cast<std::uintmax_t>(-1))
             return true;
+    }
     return false;
 }
 
@@ -756,7 +765,7 @@ const CommandRow kCommandRows[] = {
     {.name = "key_script_that_never_ends",
      .args = {"--data", "data", "--headless", "--keys", "/dev/zero"},
      .status = 2,
-     .firstError = "zeltrona: key script /dev/zero: longer than 4 MiB, the most a key script may be"},
+     .firstError = "zeltrona: key script /dev/zero: it is a device, not a key script"},
     {.name = "key_script_that_is_a_folder",
      .args = {"--data", "data", "--headless", "--keys", "data"},
      .status = 2,
@@ -883,7 +892,7 @@ TEST_P(CommandLine, DoesWhatTheRowSaysAndLeavesTheDataAlone) {
     const pid_t pid = launch(args, work.path(), out, how, row.stdoutPath);
     Result r;
     const std::string output = row.signalWhen;
-    await_child(pid, r, [&] { return temporary_holds_bytes(work.path(), output); }, row.signal);
+    await_child(pid, r, [&] { return temporary_holds_bytes(pid, fs::canonical(work.path()).string(), output); }, row.signal);
     r.out = lines_of(read_file(out + "/stdout"));
     r.err = lines_of(read_file(out + "/stderr"));
     std::error_code ignored;

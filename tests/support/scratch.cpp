@@ -1,18 +1,16 @@
 #include "tests/support/scratch.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "os/os.h"
 #include "run/level_files.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
-Scratch::Scratch() {
-    char name[] = "/tmp/zd-test-XXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("no scratch folder");
-    dir_ = name;
+Scratch::Scratch() : dir_(os::make_scratch_folder("zd-test")) {
+    if (dir_.empty()) throw std::runtime_error("no scratch folder");
 }
 
 Scratch::~Scratch() {

@@ -21,11 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "os/os.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "hosts/sdl/sdl_host.h"
@@ -655,6 +655,8 @@ int measure_all(int notes) {
     std::vector<int> blocks = {own};
     for (const int b : {256, 512, 1024, 2048, 4096})
         if (b != own) blocks.push_back(b);
+    const std::string scratch = os::make_scratch_folder("zd_audio_measure");
+    if (scratch.empty()) return 1;
     std::vector<Config> configs;
     for (const int b : blocks)
         for (const double clock : {std::nan(""), -kClockOff, kClockOff}) {
@@ -662,30 +664,18 @@ int measure_all(int notes) {
             c.block = b;
             c.clock = clock;
             c.notes = notes;
-            c.out = "/tmp/zd_audio_measure-" + std::to_string(::getpid()) + "-" + std::to_string(configs.size()) + ".raw";
+            c.out = os::join_path(scratch, std::to_string(configs.size()) + ".raw");
             configs.push_back(c);
         }
-    struct Child {
-        pid_t pid;
-        int pipe;
-    };
-    std::vector<Child> children;
+    std::vector<os::Child> children;
     for (const Config& c : configs) {
-        int fds[2];
-        if (::pipe(fds) != 0) return 1;
-        std::fflush(stdout);
-        const pid_t pid = ::fork();
-        if (pid < 0) return 1;
-        if (pid == 0) {
-            ::close(fds[0]);
+        children.push_back(os::start_child([&c] {
             Summary s;
             measure(c, false, s);
-            ::unlink(c.out.c_str());
-            const bool sent = ::write(fds[1], &s, sizeof s) == static_cast<ssize_t>(sizeof s);
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(fds[1]);
-        children.push_back({pid, fds[0]});
+            std::remove(c.out.c_str());
+            return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+        }));
+        if (children.back().process < 0) return 1;
     }
     const char* head = "  %6s  %-8s %9s  %10s  %10s  %9s  %10s  %7s  %5s  %8s  %4s  %6s  %4s  %6s\n";
     std::printf(head, "block", "clock", "pace", "correction", "tempo", "worst", "sweep", "notes", "jumps", "silence", "odd",
@@ -696,10 +686,9 @@ int measure_all(int notes) {
     int dropouts = 0, late = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         Summary s;
-        const bool got = ::read(children[i].pipe, &s, sizeof s) == static_cast<ssize_t>(sizeof s);
-        ::close(children[i].pipe);
-        int status = 0;
-        ::waitpid(children[i].pid, &status, 0);
+        std::string bytes;
+        const bool got = os::finish_child(children[i], bytes) && bytes.size() == sizeof s;
+        if (got) std::memcpy(&s, bytes.data(), sizeof s);
         if (!got) {
             s = Summary{};
             s.block = configs[i].block;
@@ -714,6 +703,8 @@ int measure_all(int notes) {
             late += s.late;
         }
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     if (late > 0)
         std::printf("%d tones were handed on after the sound had passed their start: a lead too short for the block, "
                     "or game threads that woke late on a busy machine\n", late);

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
+#include "os/os.h"
 #include "platform/platform.h"
 #include "run/level_files.h"
 #include "run/session.h"
@@ -126,22 +127,25 @@ std::string canonical_spr(const int (&values)[kCell][kCell]) {
 
 void read_spr_values(const std::string& bytes, int (&values)[kCell][kCell]) {
     // The game's own reader works on files, so the text goes through one.
-    char name[] = "/tmp/zdtool-spr-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) throw std::runtime_error("no room for a scratch file");
-    ::close(fd);
+    const std::string folder = os::make_scratch_folder("zdtool-spr");
+    if (folder.empty()) throw std::runtime_error("no room for a scratch file");
+    const std::string name = os::join_path(folder, "sprite.spr");
+    auto tidy = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
     try {
         write_file(name, bytes);
-        open_text(name, 1);
+        open_text(name.c_str(), 1);
         for (int i = 0; i < kCell; ++i)
             for (int j = 0; j < kCell; ++j) values[i][j] = read_int(1);
         close_text(1);
     } catch (const FatalError& e) {
         close_text(1);
-        std::remove(name);
+        tidy();
         throw std::runtime_error(std::string(e.message) + " while reading the sprite's 441 numbers");
     }
-    std::remove(name);
+    tidy();
 }
 
 IndexedImage spr_to_image(const std::string& bytes) {
