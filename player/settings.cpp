@@ -198,15 +198,15 @@ SettingsFile load_settings(const std::string& path) {
     const os::Read r = os::read_file(path, kSettingsMaxBytes, text);
     const std::string name = shown(path, kShownPath);
     if (r.kind == os::Kind::Missing && r.error == ENOENT) return file;
-    if (r.error) {
-        file.refusal = read_refusal(r, kSettingsMaxBytes);
-        std::fprintf(stderr, "zeltrona: the settings file %s is not read: %s; using the defaults\n", name.c_str(),
-                     file.refusal.c_str());
+    const std::string refusal = r.error ? "it cannot be read: " + read_refusal(r, kSettingsMaxBytes)
+                                : reads_as_settings(text) ? "" : "it does not read as settings";
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "zeltrona: the settings file %s: %s; using the defaults\n", name.c_str(), refusal.c_str());
+        file.refusal = refusal;
         return file;
     }
     const SettingsRead read = parse_settings(text);
     for (const std::string& w : read.warnings) std::fprintf(stderr, "zeltrona: %s %s\n", name.c_str(), w.c_str());
-    if (!reads_as_settings(text)) file.refusal = "it does not read as settings";
     file.settings = read.settings;
     return file;
 }
