@@ -3,6 +3,7 @@
 // would, and quicksaves, quickloads, pauses and rewinds on the way. What is
 // finally recorded must play to the same end on its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +290,17 @@ TEST_F(PlayerRun, ASaveThatCannotBeWrittenSaysWhyAndTheGameGoesOn) {
     EXPECT_FALSE(assisted(played.facts));  // a save alone is no help
 }
 
+TEST_F(PlayerRun, ASaveOntoANamedPipeIsRefusedAndTheGameGoesOn) {
+    std::filesystem::create_directories(scratch.path("state/zeltrona"));
+    ASSERT_EQ(::mkfifo(options.savePath.c_str(), 0600), 0);  // no reader: an open would wait for ever
+    Plan p;
+    p.presses[300] = {Action::Quicksave};
+    const Played played = play(options, p);
+    EXPECT_EQ(lastMessage, "cannot save: not a regular file");
+    ASSERT_TRUE(played.facts.end);
+    EXPECT_STREQ(played.facts.end, "well done");
+}
+
 TEST_F(PlayerRun, AReplayTakesNoSavesAndNoRewinds) {
     options.assists = false;
     Plan p;
@@ -325,6 +337,19 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
              write_text(path, save_bytes(s));
          },
          "the saved game is of other game files"},
+        // Read to a bound, and only a file: nothing that never ends or waits.
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "save not read: a named pipe, not a file"},
+        {"a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "save not read: a device, not a file"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "save not read: a folder, not a file"},
+        {"past the bound",
+         [](const std::string& path) {
+             write_text(path, "zeltrona save 1\n");
+             std::filesystem::resize_file(path, 17u << 20);  // sparse: no disk
+         },
+         "save not read: longer than 16 MiB"},
     };
     // A good save to spoil.
     Plan save;

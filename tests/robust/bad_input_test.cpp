@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,7 +106,20 @@ struct RunSpec {
     bool window = false;    // the windowed game: no trace, tones or screens
     std::vector<std::pair<const char*, const char*>> env;  // a null value unsets
     long fileSizeLimit = 0;  // bytes a file may grow to, as on a disk that fills; 0 for none
+    std::pair<const char*, const char*> bind = {};  // folder FROM mounted on folder TO, for this run alone
+    int seconds = 120;  // a run still going then hangs, and is stopped
 };
+
+// chdir that also reaches a folder deeper than a path may be, a step at a time.
+bool enter(const std::string& path) {
+    if (::chdir(path.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    if (path[0] == '/' && ::chdir("/") != 0) return false;
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');)
+        if (!part.empty() && ::chdir(part.c_str()) != 0) return false;
+    return true;
+}
 
 // Starts `args` in `cwd` (when given), its stdout and stderr in files of `out`.
 pid_t launch(std::vector<std::string> args, const std::string& cwd, const std::string& out, const RunSpec& how,
@@ -127,8 +142,14 @@ pid_t launch(std::vector<std::string> args, const std::string& cwd, const std::s
             std::signal(SIGXFSZ, SIG_IGN);  // a write past it fails, as on a full disk
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (how.bind.first) {
+            // A mount namespace of its own, so the mount goes when the run does.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(125);
+            if (::chdir(cwd.c_str()) != 0 || ::mount(how.bind.first, how.bind.second, nullptr, MS_BIND, nullptr) != 0)
+                _exit(125);
+        }
         if (how.asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(126);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+        if (!cwd.empty() && !enter(cwd)) _exit(126);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -139,12 +160,12 @@ pid_t launch(std::vector<std::string> args, const std::string& cwd, const std::s
 }
 
 // Waits for the child; sends it `signal` once `ready` says the run is under way.
-void await_child(pid_t pid, Result& r, const std::function<bool()>& ready = {}, int signal = 0) {
+void await_child(pid_t pid, Result& r, const std::function<bool()>& ready = {}, int signal = 0, int seconds = 120) {
     int status = 0;
     rusage usage{};
     // A guard, not a measure: a run that hangs is stopped and fails.
     for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; ++waited) {
-        if (waited == 120 * 100) {
+        if (waited == seconds * 100) {
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
             r.hung = true;
@@ -478,11 +499,26 @@ struct CommandRow {
     std::function<void(const ScratchDir&, const Result&)> check = {};
     bool window = false;          // with SDL's dummy drivers
     int signal = 0;               // sent once the run is under way:
-    const char* signalWhen = "";  // once the temporary file of this output holds bytes
+    const char* signalWhen = "";  // once the temporary file of this output holds bytes,
+    bool signalWhenWaiting = false;  // or once the program waits (a pipe's open)
     bool asNobody = false;        // root writes into any folder; a plain user does not
     const char* stdoutPath = "";
     long fileSizeLimit = 0;
+    std::vector<std::pair<const char*, const char*>> env = {};  // a null value unsets; "@" is the work folder
+    std::pair<const char*, const char*> bind = {};  // folders of the work folder: FROM mounted on TO
+    const char* in = "";  // the subfolder of the work folder the command starts in
+    int seconds = 120;    // a row with a special file has a short limit: a hang fails, not blocks
 };
+
+// Waiting for a pipe's other end, or, where the kernel does not say where
+// a process waits, waiting at all (the state letter of /proc/PID/stat is S).
+bool waiting(pid_t pid) {
+    const std::string where = read_file("/proc/" + std::to_string(pid) + "/wchan");
+    if (!where.empty() && where != "0") return where == "wait_for_partner";
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+}
 
 void PrintTo(const CommandRow& row, std::ostream* os) { *os << row.name; }
 
@@ -555,6 +591,40 @@ auto file_starts(const char* name, std::string bytes) {
 }
 auto writes(const char* name, const char* bytes) {
     return [name, bytes](const ScratchDir& work) { work.write(name, bytes); };
+}
+
+auto fifo(const char* name) {
+    return [name](const ScratchDir&) { ASSERT_EQ(::mkfifo(name, 0644), 0); };
+}
+
+// A chain of folders longer than a path may be, from the current folder.
+const std::string kDeepFolder = [] {
+    std::string deep;
+    for (int i = 0; i < 22; ++i) deep += (deep.empty() ? "" : "/") + std::string(200, 'd');
+    return deep;
+}();
+const std::string kOutOfTheDeep = [] {
+    std::string up;
+    for (int i = 0; i < 22; ++i) up += "../";
+    return up;
+}();
+
+void make_deep() {
+    for (int i = 0; i < 22; ++i) ASSERT_TRUE(fs::create_directory(std::string(200, 'd')) && enter(std::string(200, 'd')));
+}
+
+// Reads NAME at the bottom of the chain, then takes the chain away: past
+// the limit, the file system library cannot.
+std::string read_deep_and_remove(const ScratchDir& work, const std::string& name) {
+    EXPECT_TRUE(enter(work.path() + "/" + kDeepFolder));
+    const std::string bytes = read_file(name);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_EQ(::chdir(".."), 0);
+        fs::remove(std::string(200, 'd'));
+    }
+    fs::current_path(work.path());
+    return bytes;
 }
 
 const CommandRow kCommandRows[] = {
@@ -652,6 +722,131 @@ const CommandRow kCommandRows[] = {
              EXPECT_EQ(fs::status(work.path("t")).permissions(), fs::perms(0640));
          }},
 
+    // Nor a file the player keeps, there or not yet, by any path.
+    {.name = "record_over_the_settings_file_in_use",
+     .args = {"--data", "data", "--settings", "s.ini", "--record", "./s.ini", "--mute"},
+     .status = 2,
+     .firstError = "zeltrona: --record ./s.ini is the settings file in use; an output never replaces it",
+     .setup = writes("s.ini", "mute = yes\n"),
+     .check = file_is("s.ini", "mute = yes\n"),
+     .window = true},
+    {.name = "record_onto_the_quicksave_not_there_yet",
+     .args = {"--data", "data", "--record", "state/zeltrona/quicksave", "--mute"},
+     .status = 2,
+     .firstError = "zeltrona: --record state/zeltrona/quicksave is the quicksave; an output never replaces it",
+     .setup = [](const ScratchDir&) { fs::create_directories("state/zeltrona"); },
+     .window = true,
+     .env = {{"XDG_STATE_HOME", "@/state"}}},
+    {.name = "two_new_outputs_through_a_bind_mount",
+     .args = {"--data", "data", "--headless", "--trace", "a/t", "--tones", "b/t"},
+     .status = 2,
+     .firstError = "zeltrona: --trace a/t and --tones b/t are the same file",
+     .setup = [](const ScratchDir&) { fs::create_directory("a"), fs::create_directory("b"); },
+     .bind = {"a", "b"}},
+
+    // Names the system allows work, however long, deep or linked.
+    {.name = "an_output_name_of_255_bytes",
+     .args = {"--data", "data", "--headless", "--frames", "2", "--trace", std::string(255, 'n')},
+     .status = 0,
+     .firstError = "",
+     .check = [](const ScratchDir& work, const Result&) { expect_whole_trace(work.path(std::string(255, 'n'))); }},
+    {.name = "outputs_in_a_folder_deeper_than_4_kb",
+     .args = {"--data", kOutOfTheDeep + "data", "--headless", "--frames", "2", "--trace", "t", "--screens", "s",
+              "--screen-at", "1"},
+     .status = 0,
+     .firstError = "",
+     .setup = [](const ScratchDir&) { make_deep(); },
+     .check =
+         [](const ScratchDir& work, const Result&) {
+             const std::vector<std::string> lines = lines_of(read_deep_and_remove(work, "t"));
+             ASSERT_EQ(lines.size(), 3u);
+             EXPECT_EQ(lines[2].rfind("{\"frame\":2,", 0), 0u);
+         },
+     .in = kDeepFolder.c_str()},
+    {.name = "a_dangling_link_as_output_is_written_through",
+     .args = {"--data", "data", "--headless", "--frames", "2", "--trace", "link"},
+     .status = 0,
+     .firstError = "",
+     .setup = [](const ScratchDir&) { fs::create_directory("sub"), fs::create_symlink("sub/target", "link"); },
+     .check =
+         [](const ScratchDir& work, const Result&) {
+             EXPECT_TRUE(fs::is_symlink(work.path("link")));
+             expect_whole_trace(work.path("sub/target"));
+         }},
+    {.name = "a_frame_named_twice_is_one_screen",
+     .args = {"--data", "data", "--headless", "--frames", "3", "--screens", "s", "--screen-at", "2,1,2"},
+     .status = 0,
+     .firstError = "",
+     .check = [](const ScratchDir& work, const Result&) {
+         EXPECT_EQ(listing(work.path("s")), (std::vector<std::string>{"000001.pgm", "000002.pgm"}));
+     }},
+
+    // The settings file: only one that reads as settings, or none, is replaced.
+    {.name = "write_settings_over_a_level_file",
+     .args = {"--settings", "data/1.pln", "--write-settings"},
+     .status = 2,
+     .firstError = "zeltrona: the settings file data/1.pln: it does not read as settings; using the defaults",
+     .check = [](const ScratchDir&, const Result& r) {
+         ASSERT_EQ(r.err.size(), 2u);
+         EXPECT_EQ(r.err[1], "zeltrona: data/1.pln is not replaced: it does not read as settings");
+     }},
+    {.name = "write_settings_over_an_unreadable_settings_file",
+     .args = {"--settings", "s.ini", "--write-settings"},
+     .status = 2,
+     .firstError = "zeltrona: the settings file s.ini: it cannot be read: Permission denied; using the defaults",
+     .setup = [](const ScratchDir& work) { work.write("s.ini", "scale = 2\n"), fs::permissions("s.ini", fs::perms::none); },
+     .check = file_is("s.ini", "scale = 2\n"),
+     .asNobody = true},
+    {.name = "write_settings_over_a_named_pipe",
+     .args = {"--settings", "s.ini", "--write-settings"},
+     .status = 2,
+     .firstError = "zeltrona: the settings file s.ini: it cannot be read: a named pipe, not a file; using the defaults",
+     .setup = fifo("s.ini"),
+     .seconds = 10},
+    {.name = "settings_file_over_its_bound",
+     .args = {"--settings", "s.ini", "--write-settings"},
+     .status = 2,
+     .firstError = "zeltrona: the settings file s.ini: it cannot be read: longer than 1 MiB; using the defaults",
+     .setup = [](const ScratchDir& work) { work.write("s.ini", "scale = 2\n" + std::string(1 << 20, '#')); }},
+    {.name = "write_settings_replaces_a_settings_file",
+     .args = {"--settings", "s.ini", "--write-settings"},
+     .status = 0,
+     .firstError = "",
+     .setup = writes("s.ini", "# mine\nscale = 2\n"),
+     .check = [](const ScratchDir& work, const Result& r) {
+         EXPECT_NE(work.read("s.ini").find("\nscale = 2 "), std::string::npos);
+         ASSERT_EQ(r.out.size(), 1u);
+         EXPECT_EQ(r.out[0], "zeltrona: wrote s.ini");
+     }},
+    {.name = "window_with_a_settings_file_that_is_a_named_pipe",
+     .args = {"--data", "data", "--settings", "s.ini", "--replay", "k", "--mute"},
+     .status = 0,
+     .firstError = "zeltrona: the settings file s.ini: it cannot be read: a named pipe, not a file; using the defaults",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 esc\n"), fifo("s.ini")(work); },
+     .window = true,
+     .seconds = 10},
+
+    // Inputs of the wrong kind are refused before an open that could wait.
+    {.name = "key_script_that_is_a_named_pipe",
+     .args = {"--data", "data", "--headless", "--keys", "k"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: it is a named pipe, not a key script",
+     .setup = fifo("k"),
+     .seconds = 10},
+    {.name = "replay_that_is_a_named_pipe",
+     .args = {"--data", "data", "--replay", "k", "--mute"},
+     .status = 2,
+     .firstError = "zeltrona: key script k: it is a named pipe, not a key script",
+     .setup = fifo("k"),
+     .window = true,
+     .seconds = 10},
+    {.name = "window_with_a_level_file_that_is_a_named_pipe",
+     .args = {"--data", "data", "--replay", "k", "--mute"},
+     .status = 1,
+     .firstError = "Bad file name",
+     .setup = [](const ScratchDir& work) { work.write("k", "1 esc\n"), fs::remove("data/1.pln"), fifo("data/1.pln")(work); },
+     .window = true,
+     .seconds = 10},
     // Write failures name the file and the reason, with a status of their own.
     {.name = "an_output_found_bad_later_leaves_the_first_as_it_was",
      .args = {"--data", "data", "--headless", "--trace", "good", "--tones", "/nonexistent/x"},
@@ -753,6 +948,14 @@ const CommandRow kCommandRows[] = {
      .window = true,
      .signal = SIGINT,
      .signalWhen = "rec"},
+    {.name = "sigterm_while_a_pipe_output_waits_for_its_reader",
+     .args = {"--data", "data", "--headless", "--trace", "t"},
+     .status = 143,
+     .firstError = "",
+     .setup = fifo("t"),
+     .signal = SIGTERM,
+     .signalWhenWaiting = true,
+     .seconds = 10},
     {.name = "sigterm_ends_the_window_unlike_a_finished_game",
      .args = {"--data", "data", "--record", "rec", "--mute"},
      .status = 143,
@@ -887,17 +1090,28 @@ TEST_P(CommandLine, DoesWhatTheRowSaysAndLeavesTheDataAlone) {
     std::vector<std::string> args = {ZD_GAME_BINARY};
     args.insert(args.end(), row.args.begin(), row.args.end());
     const bool asNobody = row.asNobody && ::geteuid() == 0;
-    RunSpec how{{}, asNobody, row.window, {}, row.fileSizeLimit};
-    if (row.window) how.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
-    const pid_t pid = launch(args, work.path(), out, how, row.stdoutPath);
+    RunSpec how{{}, asNobody, row.window, {}, row.fileSizeLimit, row.bind, row.seconds};
+    std::vector<std::string> values;  // "@" stands for the work folder
+    values.reserve(row.env.size());
+    for (const auto& [name, value] : row.env) {
+        if (value && value[0] == '@') values.push_back(work.path() + (value + 1));
+        how.env.push_back({name, value && value[0] == '@' ? values.back().c_str() : value});
+    }
+    if (row.window) how.env.insert(how.env.end(), {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    const pid_t pid = launch(args, *row.in ? work.path() + "/" + row.in : work.path(), out, how, row.stdoutPath);
     Result r;
     const std::string output = row.signalWhen;
-    await_child(pid, r, [&] { return temporary_holds_bytes(pid, fs::canonical(work.path()).string(), output); }, row.signal);
+    const std::string workDir = fs::canonical(work.path()).string();
+    await_child(
+        pid, r,
+        [&] { return row.signalWhenWaiting ? waiting(pid) : temporary_holds_bytes(pid, workDir, output); },
+        row.signal, row.seconds);
     r.out = lines_of(read_file(out + "/stdout"));
     r.err = lines_of(read_file(out + "/stderr"));
     std::error_code ignored;
     fs::remove_all(out, ignored);
     if (asNobody && (r.status == 126 || r.status == 127)) GTEST_SKIP() << "could not run the game as a plain user";
+    if (row.bind.first && r.status == 125) GTEST_SKIP() << "no bind mount here";
 
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(r.killedBy, 0) << "the program did not end by itself";
@@ -911,8 +1125,25 @@ TEST_P(CommandLine, DoesWhatTheRowSaysAndLeavesTheDataAlone) {
     for (const std::string& line : r.err)
         for (const char c : line) EXPECT_FALSE(c >= 0 && c < ' ') << "a control character reached the terminal";
     EXPECT_EQ(snapshot(work.path("data")), before) << "the data folder changed";
-    EXPECT_EQ(leftover(work.path()), "") << "a temporary file was left behind";
     if (row.check) row.check(work, r);
+    EXPECT_EQ(leftover(work.path()), "") << "a temporary file was left behind";
+}
+
+// A run killed outright leaves no temporary file: its outputs have no name
+// until they are whole.
+TEST(KilledRun, LeavesNoTemporaryFile) {
+    ScratchDir work;
+    write_good_fixture(work);
+    work.write("idle", "0 space\n");
+    const std::vector<std::string> before = listing(work.path());
+    const Scratch out;
+    const pid_t pid = launch({ZD_GAME_BINARY, "--headless", "--keys", "idle", "--frames", "1000000000", "--trace", "t"},
+                             work.path(), out.dir(), RunSpec{});
+    Result r;
+    const std::string dir = fs::canonical(work.path()).string();
+    await_child(pid, r, [&] { return temporary_holds_bytes(pid, dir, "t"); }, SIGKILL, 20);
+    EXPECT_EQ(r.killedBy, SIGKILL);
+    EXPECT_EQ(listing(work.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLine, ::testing::ValuesIn(kCommandRows),
