@@ -111,6 +111,9 @@ std::string program_folder();
 // new program. Returns only when that failed, with the error.
 int exec_program(const std::string& path, const std::vector<std::string>& args);
 
+// This process's number, for names no other running copy takes.
+long process_id();
+
 // SIGINT, SIGTERM and SIGHUP, or what stands for them, are noted, not
 // obeyed: the run stops at its next safe point. A second one of a kind
 // ends the program at once; a reader gone is a failed write, not a death.

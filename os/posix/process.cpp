@@ -81,6 +81,8 @@ std::string program_folder() {
     return slash == std::string::npos ? "" : self.substr(0, slash + 1);
 }
 
+long process_id() { return static_cast<long>(::getpid()); }
+
 int exec_program(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
+#include "os/os.h"
 #include "run/level_check.h"
 #include "run/level_files.h"
 #include "tools/zdtool/pictures.h"
@@ -64,7 +64,7 @@ std::string keep_png(const std::string& pictures, const std::string& stem, const
                      const IndexedImage& image) {
     const std::string path = join_path(pictures, stem + "-" + hex32(fnv1a(source)) + ".png");
     if (!file_exists(path)) {
-        const std::string scratch = path + ".part" + std::to_string(::getpid());
+        const std::string scratch = path + ".part" + std::to_string(os::process_id());
         write_png(scratch, image);
         fs::rename(scratch, path);
     }
