@@ -1,3 +1,0 @@
-// Points up a layer: present sits below the rules.
-#include "rules/rules.h"
-#include "present/view_window.h"

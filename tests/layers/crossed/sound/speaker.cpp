@@ -1,2 +1,0 @@
-// SDL outside the SDL host.
-#include <SDL.h>
