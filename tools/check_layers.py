@@ -97,8 +97,9 @@ ISO_C |= {f + s for f in """acos asin atan atan2 cos sin tan acosh asinh atanh c
 expm1 frexp ilogb ldexp log log10 log1p log2 logb modf scalbn scalbln cbrt fabs hypot pow sqrt erf
 erfc lgamma tgamma ceil floor nearbyint rint lrint llrint round lround llround trunc fmod remainder
 remquo copysign nan nextafter nexttoward fdim fmax fmin fma""".split() for s in ("", "f", "l")}
-# What the C++ library's own headers call inline (sleep_for, yield, mutexes).
-CXX_INLINE_CALLS = re.compile(r"nanosleep|sched_yield|pthread_\w+")
+# What the compiler emits on its own (clang's bcmp for memcmp, GCC's stpcpy)
+# and the C++ library's headers call inline (sleep_for, yield, mutexes).
+TOOLCHAIN_CALLS = re.compile(r"bcmp|stpcpy|mempcpy|nanosleep|sched_yield|pthread_\w+")
 
 
 def under(path, root):
@@ -267,12 +268,14 @@ class Check:
             if mark:
                 current = mark.group(1).replace('\\"', '"').replace("\\\\", "\\")
                 continue
-            directive = re.match(r'#\s*(?:include|include_next|import)\s*([<"])(.*)[>"]\s*$', line)
+            directive = re.match(r'#\s*(?:include|include_next|import)\s*([<"])(.*?)[>"]\s*(/\*.*\*/)?$', line)
             if not directive or current is None or self.project_file(current) is None:
                 continue
             angle, name = directive.group(1) == "<", directive.group(2)
-            found = None
-            opened = re.match(r'# 1 "((?:[^"\\]|\\.)*)" 1(\s|$)', lines[i + 1]) if i + 1 < len(lines) else None
+            after = lines[i + 1:i + 3]  # clang marks the includer's line again first
+            if after and re.fullmatch(r'# \d+ "((?:[^"\\]|\\.)*)"( 3)?( 4)?', after[0]):
+                after = after[1:]
+            opened = re.match(r'# 1 "((?:[^"\\]|\\.)*)" 1(\s|$)', after[0]) if after else None
             if opened:
                 found = opened.group(1)
             else:  # already read once in this object: look it up as the compiler would
@@ -386,7 +389,7 @@ class Check:
 
     @staticmethod
     def system_function(name, libc):
-        if name.startswith("_Z") or CXX_INLINE_CALLS.fullmatch(name):
+        if name.startswith("_Z") or TOOLCHAIN_CALLS.fullmatch(name):
             return False
         if name.startswith("__"):  # fortified and versioned names: __read_chk, __open_2, __isoc23_strtol
             name = re.sub(r"^__(isoc\d\d_)?|(_chk|_2)$", "", name)

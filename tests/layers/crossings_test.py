@@ -21,7 +21,7 @@ CASES = [
     ("an include up a layer split over lines", "present/up.cpp", '#include \\\n  "rules/rules.h"\n', "fx_rules", UP),
     ("an include up a layer by a relative path", "present/up.cpp", '#include "../rules/rules.h"\n', "", UP),
     ("an include of a layer not linked", "present/up.cpp", '#include "rules/rules.h"\n', "",
-     BUILD_FAILS + r"rules/rules\.h: No such file"),
+     BUILD_FAILS + r"rules/rules\.h(: No such file|' file not found)"),
     ("a bare declaration of a higher layer's function", "present/up.cpp",
      "int rules_step();\nint draw() { return rules_step(); }\n", "",
      r"present/up\.cpp uses rules_step\(\) of rules/rules\.cpp: present may not use rules"),
