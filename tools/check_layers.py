@@ -138,7 +138,7 @@ class Check:
     # A file of the project, by its path from the project; None for others.
     def project_file(self, path):
         if path not in self.files:
-            real = os.path.realpath(path)
+            real = os.path.realpath(path) if os.path.isabs(path) else ""
             inside = under(real, self.source) and not under(real, self.build)
             self.files[path] = os.path.relpath(real, self.source) if inside else None
         return self.files[path]
@@ -200,8 +200,8 @@ class Check:
         deps = self.deps(units)
         with ThreadPoolExecutor(os.cpu_count() or 2) as pool:
             edges = list(pool.map(self.includes, [u for u in units if u["checked"]]))
-        for unit, unit_edges in zip([u for u in units if u["checked"]], edges):
-            self.check_includes(unit, unit_edges, deps.get(unit["object"]))
+        for unit, (unit_edges, forced) in zip([u for u in units if u["checked"]], edges):
+            self.check_includes(unit, unit_edges, forced, deps.get(unit["object"]))
         self.check_symbols(units)
         return self.report()
 
@@ -262,11 +262,15 @@ class Check:
         if done.returncode != 0:
             self.say(f"{unit['source']}: the preprocessor failed: {done.stderr.strip()[:500]}")
         lines = re.findall(r"^#.*$", done.stdout, re.M)
-        edges, current = [], None
+        edges, current, forced = [], None, set()
         for i, line in enumerate(lines):
             mark = re.match(r'# \d+ "((?:[^"\\]|\\.)*)"(.*)', line)
             if mark:
+                if current and current.startswith("<") and re.match(r"\s*1\b", mark.group(2)):
+                    forced.add(self.project_file(os.path.join(unit["dir"], mark.group(1))))  # -include: the build's
                 current = mark.group(1).replace('\\"', '"').replace("\\\\", "\\")
+                if not current.startswith("<"):  # <built-in>, <command-line>
+                    current = os.path.join(unit["dir"], current)
                 continue
             directive = re.match(r'#\s*(?:include|include_next|import)\s*([<"])(.*?)[>"]\s*(/\*.*\*/)?$', line)
             if not directive or current is None or self.project_file(current) is None:
@@ -277,12 +281,12 @@ class Check:
                 after = after[1:]
             opened = re.match(r'# 1 "((?:[^"\\]|\\.)*)" 1(\s|$)', after[0]) if after else None
             if opened:
-                found = opened.group(1)
+                found = os.path.join(unit["dir"], opened.group(1))
             else:  # already read once in this object: look it up as the compiler would
                 dirs = search["angle"] if angle else [os.path.dirname(current)] + search["quote"]
                 found = next((os.path.join(d, name) for d in dirs if os.path.isfile(os.path.join(d, name))), None)
             edges.append((current, name, angle, found))
-        return edges
+        return edges, forced
 
     @staticmethod
     def search_path(args, where):
@@ -300,9 +304,9 @@ class Check:
                 break
         return {"quote": quote, "angle": angle}
 
-    def check_includes(self, unit, edges, read):
+    def check_includes(self, unit, edges, forced, read):
         source, folder = unit["source"], unit["folder"]
-        crossed = set()  # what a fault below already names
+        crossed = set(forced)  # what a fault below already names, or the build itself includes
         for includer, name, angle, found in edges:
             user = self.project_file(includer)
             user_folder = self.placed(user)
@@ -333,7 +337,7 @@ class Check:
             if rel and rel not in crossed:
                 self.may_use(source, folder, rel, self.placed(rel), "reads")
             elif not rel and not under(os.path.realpath(path), self.build):
-                lib = self.library(path)
+                lib = self.library("/".join(path.split("/")[-2:]))
                 if lib and lib not in crossed and folder not in LIBRARIES[lib][2]:
                     self.say(f"{source} reads {path}: {lib} outside {', '.join(sorted(LIBRARIES[lib][2]))}")
                     crossed.add(lib)

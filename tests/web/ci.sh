@@ -9,6 +9,7 @@ export ZD_WEB_DIR=${ZD_WEB_DIR:-${TMPDIR:-/tmp}/zd-ci-$(printf %s "$repo" | md5s
 
 bash "$repo/tools/install_missing.sh" chromium
 bash "$repo/tools/web.sh"
+python3 "$repo/tools/check_layers.py" "$ZD_WEB_DIR" "$repo"  # the browser host's layers, as emscripten compiled them
 if [[ ! -f $repo/tests/web/node_modules/playwright-core/package.json ]]; then
   (cd "$repo/tests/web" && npm ci --no-audit --no-fund)
 fi
