@@ -361,7 +361,7 @@ class Check:
                 if kind == "U":
                     used.setdefault(name, []).append(unit)
                 elif kind in "TDBRGSC":
-                    defined.setdefault(name, set()).add((unit["folder"], unit["source"]))
+                    defined.setdefault(name, set()).add((unit["folder"], unit["source"], kind != "T"))
         libc = self.libc(units)
         faults = []
         for name, users in used.items():
@@ -374,11 +374,14 @@ class Check:
 
     def check_symbol(self, unit, name, definers, libc):
         source, folder = unit["source"], unit["folder"]
+        through = f"the game reaches the platform only through {GAME_PLATFORM_HEADER}"
         if folder in GAME and name in HOST_TABLE:
-            return [("fault", name, f"{source} uses \0 of platform/host.h: "
-                                    f"the game reaches the platform only through {GAME_PLATFORM_HEADER}")]
+            return [("fault", name, f"{source} uses \0 of platform/host.h: {through}")]
+        data = [d for f, d, is_data in definers if f == "platform" and is_data]
+        if folder in GAME and data:  # platform.h declares functions only
+            return [("fault", name, f"{source} uses \0, data of {data[0]}: {through}")]
         if definers:
-            if any(f in self.allowed[folder] or self.pending_use(source, f) for f, _ in definers):
+            if any(f in self.allowed[folder] or self.pending_use(source, f) for f, _, _ in definers):
                 return []
             where = sorted(definers)[0]
             if FOLDERS[where[0]][0] == OUTSIDE:
