@@ -13,10 +13,9 @@ from its symbols (nm). Only what a build compiled is checked.
 import json, os, re, shlex, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
-# Everything above os reaches the operating system through os/. Until the
-# POSIX calls have moved there, a system header or function elsewhere is
-# reported but does not fail; turn this on when os/ lands.
-POSIX_ONLY_IN_OS = False
+# Everything above os reaches the operating system through os/: a system
+# header or function elsewhere fails (off, it is only reported).
+POSIX_ONLY_IN_OS = True
 
 EVERY, OUTSIDE = "every layer below", "outside the layers"
 # Every folder that holds code, lowest layer first: its layer, and the
@@ -57,9 +56,15 @@ LIBRARIES = {
     "libpng":     (r"png\w*\.h", "png_", {"tools/zdtool"}),
     "emscripten": (r"emscripten(/[\w/]+)?\.h", "emscripten_", {"hosts/web", "web"}),
 }
-# Crossings the tree still has, each until the change beside it lands.
+# Limits only the system knows, which a file outside os/ has no use for.
+SYSTEM_MACROS = {"PATH_MAX", "NAME_MAX"}
+# Crossings the tree still has, each until the change beside it lands
+# ("system": system headers and functions).
 PENDING = {
     "player/window_player.cpp": ({"hosts/sdl", "hosts/common"}, "the window interface in platform/"),
+    "platform/machine.cpp": ({"system"}, "the game's data as one object"),
+    "tools/zdtool/solve.cpp": ({"system"}, "the solver without chdir"),
+    "tools/audio/measure.cpp": ({"system"}, "setting the environment in os/"),
 }
 
 CXX_HEADERS = set("""algorithm any array atomic barrier bit bitset charconv chrono codecvt compare
@@ -72,7 +77,11 @@ type_traits typeindex typeinfo unordered_map unordered_set utility valarray vari
 cassert ccomplex cctype cerrno cfenv cfloat cinttypes ciso646 climits clocale cmath csetjmp csignal
 cstdalign cstdarg cstdbool cstddef cstdint cstdio cstdlib cstring ctgmath ctime cuchar cwchar
 cwctype""".split())
-C_HEADERS = {h[1:] + ".h" for h in CXX_HEADERS if h.startswith("c")} | {"stdatomic.h", "threads.h"}
+C_HEADERS = {h + ".h" for h in """assert complex ctype errno fenv float inttypes iso646 limits locale math
+setjmp stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib stdnoreturn string tgmath threads time
+uchar wchar wctype""".split()}
+# Standard, but the signals are the system's: os/ catches them.
+CXX_HEADERS.discard("csignal")
 ISO_C = set("""isalnum isalpha isblank iscntrl isdigit isgraph islower isprint ispunct isspace isupper
 isxdigit tolower toupper feclearexcept fegetexceptflag feraiseexcept fesetexceptflag fetestexcept
 fegetround fesetround fegetenv feholdexcept fesetenv feupdateenv imaxabs imaxdiv strtoimax strtoumax
@@ -157,8 +166,13 @@ class Check:
         self.said.add(text)
         {"fault": self.faults, "note": self.notes, "pending": self.pending}[kind].append(text)
 
-    def system(self, text):
-        self.say(text, "fault" if self.posix_enforced else "note")
+    def system(self, user_rel, text):
+        if self.pending_use(user_rel, "system"):
+            self.say(f"{user_rel} uses the system: allowed until {PENDING[user_rel][1]} lands", "pending")
+        elif self.posix_enforced:
+            self.say(text)
+        else:
+            self.say(f"not failing until POSIX_ONLY_IN_OS is on: {text}", "note")
 
     def placed(self, rel):
         folder = self.folder_of(rel)
@@ -200,8 +214,12 @@ class Check:
         deps = self.deps(units)
         with ThreadPoolExecutor(os.cpu_count() or 2) as pool:
             edges = list(pool.map(self.includes, [u for u in units if u["checked"]]))
-        for unit, (unit_edges, forced) in zip([u for u in units if u["checked"]], edges):
+        for unit, (unit_edges, forced, macros) in zip([u for u in units if u["checked"]], edges):
             self.check_includes(unit, unit_edges, forced, deps.get(unit["object"]))
+            for user, macro in macros:
+                if self.placed(self.project_file(user)) not in ("os", None):
+                    user = self.project_file(user)
+                    self.system(user, f"{user} uses {macro}, a limit of the system's, outside os/")
         self.check_symbols(units)
         return self.report()
 
@@ -246,7 +264,9 @@ class Check:
 
     # The include directives each file of one object wrote, as the
     # preprocessor resolved them: (includer, name as written after macros,
-    # the file it found or None for a header of the system).
+    # the file it found or None for a header of the system); the files the
+    # build itself includes (-include); and the system's macros each file
+    # uses (GCC's -dU; clang has none).
     def includes(self, unit):
         args, skip = [], 0
         for a in unit["args"]:
@@ -257,13 +277,16 @@ class Check:
             elif a not in ("-c", "-MD", "-MMD"):
                 args.append(a)
         search = self.search_path(args, unit["dir"])
-        done = subprocess.run(args + ["-E", "-dI", "-w"], capture_output=True, text=True, cwd=unit["dir"],
+        done = subprocess.run(args + ["-E", "-w", "-dI", "-dU"], capture_output=True, text=True, cwd=unit["dir"],
                               errors="replace")
         if done.returncode != 0:
             self.say(f"{unit['source']}: the preprocessor failed: {done.stderr.strip()[:500]}")
         lines = re.findall(r"^#.*$", done.stdout, re.M)
-        edges, current, forced = [], None, set()
+        edges, current, forced, macros = [], None, set(), set()
         for i, line in enumerate(lines):
+            used = re.match(r"#define (\w+)", line)
+            if used and used.group(1) in SYSTEM_MACROS and self.project_file(current or "<"):
+                macros.add((current, used.group(1)))
             mark = re.match(r'# \d+ "((?:[^"\\]|\\.)*)"(.*)', line)
             if mark:
                 if current and current.startswith("<") and re.match(r"\s*1\b", mark.group(2)):
@@ -276,7 +299,8 @@ class Check:
             if not directive or current is None or self.project_file(current) is None:
                 continue
             angle, name = directive.group(1) == "<", directive.group(2)
-            after = lines[i + 1:i + 3]  # clang marks the includer's line again first
+            # clang marks the includer's line again first
+            after = [a for a in lines[i + 1:i + 6] if not a.startswith(("#define", "#undef"))][:2]
             if after and re.fullmatch(r'# \d+ "((?:[^"\\]|\\.)*)"( 3)?( 4)?', after[0]):
                 after = after[1:]
             opened = re.match(r'# 1 "((?:[^"\\]|\\.)*)" 1(\s|$)', after[0]) if after else None
@@ -286,7 +310,7 @@ class Check:
                 dirs = search["angle"] if angle else [os.path.dirname(current)] + search["quote"]
                 found = next((os.path.join(d, name) for d in dirs if os.path.isfile(os.path.join(d, name))), None)
             edges.append((current, name, angle, found))
-        return edges, forced
+        return edges, forced, macros
 
     @staticmethod
     def search_path(args, where):
@@ -328,7 +352,7 @@ class Check:
                     self.say(f"{user} includes {spelled}: {lib} outside {', '.join(sorted(LIBRARIES[lib][2]))}")
                     crossed.add(lib)
                 elif not lib and name not in CXX_HEADERS | C_HEADERS and user_folder != "os":
-                    self.system(f"{user} includes {spelled}, a system header, outside os/")
+                    self.system(user, f"{user} includes {spelled}, a system header, outside os/")
         if read is None:
             self.say(f"{source}: no dependency record for {os.path.relpath(unit['object'], self.build)}; build first")
             return
@@ -367,10 +391,14 @@ class Check:
         for name, users in used.items():
             for unit in users:
                 if unit["checked"]:
-                    faults += self.check_symbol(unit, name, defined.get(name, set()), libc)
-        demangled = self.demangle([name for _, name, _ in faults])
-        for kind, name, text in faults:
-            (self.system if kind == "system" else self.say)(text.replace("\0", demangled.get(name, name)))
+                    faults += [(unit["source"], *f) for f in self.check_symbol(unit, name, defined.get(name, set()), libc)]
+        demangled = self.demangle([name for _, _, name, _ in faults])
+        for source, kind, name, text in faults:
+            text = text.replace("\0", demangled.get(name, name))
+            if kind == "system":
+                self.system(source, text)
+            else:
+                self.say(text)
 
     def check_symbol(self, unit, name, definers, libc):
         source, folder = unit["source"], unit["folder"]
@@ -412,7 +440,7 @@ class Check:
         compiler = args[1] if os.path.basename(args[0]) in ("ccache", "sccache") else args[0]
         path = subprocess.run([compiler, "-print-file-name=libc.so.6"], capture_output=True, text=True).stdout.strip()
         if not os.path.isabs(path):
-            self.system(f"{compiler} names no libc.so.6: system functions outside os/ cannot be told")
+            self.say(f"note: {compiler} names no libc.so.6: system functions outside os/ cannot be told", "note")
             return set()
         out = subprocess.run([self.nm, "-D", "--defined-only", path], capture_output=True, text=True).stdout
         return {line.split()[-1].split("@")[0] for line in out.splitlines() if len(line.split()) >= 3}
@@ -429,7 +457,7 @@ class Check:
         for text in self.pending:
             print(f"layers: {text}")
         for text in self.notes:
-            print(f"layers: not failing until POSIX_ONLY_IN_OS is on: {text}")
+            print(f"layers: {text}")
         for text in self.faults:
             print(f"layers: {text}")
         if self.faults:

@@ -45,9 +45,15 @@ CASES = [
     ("a POSIX function outside os", "present/files.cpp",
      'extern "C" int fsync(int);\nint flush() { return fsync(1); }\n', "",
      r"present/files\.cpp calls fsync, a system function, outside os/"),
+    ("a limit of the system's outside os", "present/files.cpp", "#include <climits>\nint longest = PATH_MAX;\n", "",
+     r"present/files\.cpp uses PATH_MAX, a limit of the system's, outside os/"),
     ("a header of the SDL host's own", "app/rooms.cpp", '#include "hosts/sdl/sdl_rooms.h"\n', "",
      r"app/rooms\.cpp includes hosts/sdl/sdl_rooms\.h, a header of hosts/sdl's own"),
 ]
+
+
+# Rows that need SDL's headers, or GCC (clang tells no macro's use).
+NEEDS = {"an SDL header outside the SDL host": "sdl", "a limit of the system's outside os": "gcc"}
 
 
 def run(args, **kw):
@@ -58,10 +64,11 @@ def main(work, cmake, generator, cxx, sdl):
     src, build = os.path.join(work, "src"), os.path.join(work, "build")
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(os.path.join(HERE, "fixture"), src)
-    failed = []
+    failed, clang = [], "clang" in run([cxx, "--version"]).stdout
     for name, plant, text, links, expect in CASES:
-        if "SDL2::SDL2" in links and not sdl:
-            print(f"skipped (no SDL2): {name}")
+        need = NEEDS.get(name)
+        if need == "sdl" and not sdl or need == "gcc" and clang:
+            print(f"skipped (no {need}): {name}")
             continue
         if plant:
             os.makedirs(os.path.dirname(os.path.join(src, plant)), exist_ok=True)
