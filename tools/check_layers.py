@@ -129,7 +129,7 @@ class Check:
         ninja = "Ninja" in cache.get("CMAKE_GENERATOR", "Ninja")
         self.ninja = (cache.get("CMAKE_MAKE_PROGRAM") or "ninja") if ninja else None  # else Makefiles
         self.faults, self.notes, self.pending = [], [], []
-        self.said, self.files = set(), {}
+        self.said, self.files, self.waited = set(), {}, set()
         self.allowed = {f: self.closure(f) for f in FOLDERS}
 
     def closure(self, folder):
@@ -198,9 +198,11 @@ class Check:
         layer = FOLDERS[folder][0]
         return folder if layer == folder else f"{folder} (layer {layer})"
 
-    @staticmethod
-    def pending_use(user_rel, used):
-        return used in PENDING.get(user_rel, ((), ""))[0]
+    def pending_use(self, user_rel, used):
+        if used in PENDING.get(user_rel, ((), ""))[0]:
+            self.waited.add(user_rel)
+            return True
+        return False
 
     @staticmethod
     def library(name):
@@ -217,10 +219,15 @@ class Check:
         for unit, (unit_edges, forced, macros) in zip([u for u in units if u["checked"]], edges):
             self.check_includes(unit, unit_edges, forced, deps.get(unit["object"]))
             for user, macro in macros:
-                if self.placed(self.project_file(user)) not in ("os", None):
-                    user = self.project_file(user)
+                user = self.project_file(user)
+                folder = self.placed(user)
+                if folder not in ("os", None) and FOLDERS[folder][0] != OUTSIDE:
                     self.system(user, f"{user} uses {macro}, a limit of the system's, outside os/")
         self.check_symbols(units)
+        compiled = {u["source"] for u in units}
+        for rel in PENDING:
+            if rel in compiled and rel not in self.waited:
+                self.say(f"note: {rel} no longer crosses: its line in PENDING can go", "note")
         return self.report()
 
     # Each object the build compiles, from compile_commands.json.
@@ -341,7 +348,7 @@ class Check:
             if rel:
                 used = self.placed(rel)
                 if not self.may_use(user, user_folder, rel, used, "includes"):
-                    crossed.add(rel)
+                    crossed.add(used)
                 if user_folder in GAME and used == "platform" and rel != GAME_PLATFORM_HEADER:
                     self.say(f"{user} includes {rel}: the game reaches the platform only through {GAME_PLATFORM_HEADER}")
                 if used in ROOM_HEADERS and user_folder != used and os.path.basename(rel) not in ROOM_HEADERS[used]:
@@ -358,7 +365,7 @@ class Check:
             return
         for path in read[1:]:
             rel = self.project_file(path)
-            if rel and rel not in crossed:
+            if rel and rel not in crossed and self.placed(rel) not in crossed:
                 self.may_use(source, folder, rel, self.placed(rel), "reads")
             elif not rel and not under(os.path.realpath(path), self.build):
                 lib = self.library("/".join(path.split("/")[-2:]))
