@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/text.h"
+
 const ModeDoc kModeDocs[] = {
     {OptionMode::Any, nullptr},
     {OptionMode::Window, "In a window (the default):"},
@@ -128,23 +130,6 @@ const std::string usage = usage_text();
 }
 const char* const kUsage = usage.c_str();
 
-namespace {
-
-// Digits only, the same in every option: no sign, blank or prefix.
-bool parse_number(const std::string& text, long low, long high, long& out) {
-    if (text.empty() || text.size() > 10) return false;
-    long v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
-}  // namespace
-
 Options parse_options(int argc, char** argv) { return parse_options(argc, argv, Options{}); }
 
 Options parse_options(int argc, char** argv, const Options& start) {
@@ -178,7 +163,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
             break;
         }
         auto number = [&](long low, long high, long& out) {
-            if (!parse_number(v, low, high, out))
+            if (!parse_digits_in(v, low, high, out))
                 o.error = a + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
         };
         long n = 0;
@@ -195,7 +180,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
                 const std::size_t comma = list.find(',', start);
                 const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long frame = 0;
-                if (!parse_number(item, 0, 1000000000, frame))
+                if (!parse_digits_in(item, 0L, 1000000000L, frame))
                     o.error = "--screen-at takes frame numbers from 0 to 1000000000, joined by commas";
                 else o.run.screenAt.push_back(frame);
                 if (comma == std::string::npos) break;

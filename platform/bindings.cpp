@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace {
 
 struct ActionInfo {
@@ -55,25 +57,11 @@ bool same_text(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 // A whole number after `prefix`, the rest of the label.
 bool number_after(const std::string& label, const char* prefix, int low, int high, int& out) {
     const std::size_t n = std::char_traits<char>::length(prefix);
     if (label.size() <= n || !same_text(label.substr(0, n), prefix)) return false;
-    int v = 0;
-    for (std::size_t i = n; i < label.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(label[i])) || v > 10000) return false;
-        v = v * 10 + (label[i] - '0');
-    }
-    if (v < low || v > high) return false;
-    out = v;
-    return true;
+    return parse_digits_in(std::string_view(label).substr(n), low, high, out);
 }
 
 }  // namespace

@@ -4,14 +4,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/fnv.h"
 #include "platform/machine.h"
 #include "present/palette.h"
 #include "present/starfield.h"
 
 namespace {
-
-constexpr std::uint32_t kFnvBasis = 2166136261u;
-constexpr std::uint32_t kFnvPrime = 16777619u;
 
 // One column of a layer as FNV-1a steps of the form h = (h ^ x) * m: a cell
 // below 256 has a zero high byte, so its two steps are one with the prime
@@ -32,15 +30,15 @@ ColumnSteps column_steps(const int16 (&column)[kMapRows]) {
     for (const int16 cell : column) {
         const auto v = static_cast<std::uint16_t>(cell);
         if (v == 0) {
-            s.m[s.count - 1] *= kFnvPrime * kFnvPrime;
+            s.m[s.count - 1] *= kFnv32Prime * kFnv32Prime;
         } else if (v < 256) {
             s.x[s.count] = v;
-            s.m[s.count++] = kFnvPrime * kFnvPrime;
+            s.m[s.count++] = kFnv32Prime * kFnv32Prime;
         } else {
             s.x[s.count] = v & 0xFF;
-            s.m[s.count++] = kFnvPrime;
+            s.m[s.count++] = kFnv32Prime;
             s.x[s.count] = v >> 8;
-            s.m[s.count++] = kFnvPrime;
+            s.m[s.count++] = kFnv32Prime;
         }
     }
     return s;
@@ -67,7 +65,7 @@ std::uint32_t memo_hash(LayerMemo& memo, const int16 (&layer)[kMapCols][kMapRows
         if (std::memcmp(memo.cells, layer, sizeof layer) == 0) return memo.after[kLastCol];
         while (std::memcmp(memo.cells[from], layer[from], sizeof layer[from]) == 0) ++from;
     }
-    std::uint32_t h = from > 0 ? memo.after[from - 1] : kFnvBasis;
+    std::uint32_t h = from > 0 ? memo.after[from - 1] : kFnv32Basis;
     for (int col = from; col < kMapCols; ++col) {
         if (!memo.made || std::memcmp(memo.cells[col], layer[col], sizeof layer[col]) != 0) {
             std::memcpy(memo.cells[col], layer[col], sizeof layer[col]);
@@ -149,7 +147,7 @@ static_assert(sizeof memo.lifts.text + sizeof memo.walkers.text + sizeof memo.st
 }  // namespace
 
 std::uint32_t layer_hash(const int16 (&layer)[kMapCols][kMapRows]) {
-    std::uint32_t h = kFnvBasis;
+    std::uint32_t h = kFnv32Basis;
     for (const auto& column : layer) h = run_steps(h, column_steps(column));
     return h;
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/fnv.h"
 #include "run/game.h"
 #include "run/run_state.h"
 #include "run/level_files.h"
@@ -64,8 +65,8 @@ bool run_frame(Press press) {
 }
 
 std::uint64_t state_key() {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    std::uint64_t h = kFnv64Basis;
+    auto mix = [&](std::uint64_t v) { h = fnv1a64_word(v, h); };
     mix(static_cast<std::uint16_t>(game.playerCol));
     mix(static_cast<std::uint16_t>(game.playerRow));
     mix(static_cast<std::uint16_t>(player.facing));
