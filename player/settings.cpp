@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "os/os.h"
+#include "platform/text.h"
 #include "run/run_files.h"
 
 namespace {
@@ -33,13 +34,6 @@ const Field kFields[] = {
     {"fps", Kind::Number, 1, 1000, &Settings::fps, nullptr, "frames per second at 100 % speed (the game was made for 70)"},
 };
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -50,18 +44,6 @@ bool read_switch(const std::string& v, bool& out) {
     if (s == "yes" || s == "on" || s == "true" || s == "1") return out = true, true;
     if (s == "no" || s == "off" || s == "false" || s == "0") return out = false, true;
     return false;
-}
-
-bool read_number(const std::string& v, int low, int high, int& out) {
-    if (v.empty() || v.size() > 6) return false;
-    int n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < low || n > high) return false;
-    out = n;
-    return true;
 }
 
 std::string shown_value(const Settings& s, const Field& f) {
@@ -80,26 +62,44 @@ bool binding_name(const std::string& name, Action& action, bool& pad) {
 
 }  // namespace
 
+namespace {
+
+// A line without its comment and the blanks around what is left.
+std::string content_of(const std::string& raw) { return trimmed(std::string_view(raw).substr(0, raw.find('#'))); }
+
+// Names as settings have them: scale, square-pixels, key.left.
+bool setting_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') return false;
+    return true;
+}
+
+}  // namespace
+
 SettingsRead parse_settings(const std::string& text) {
     SettingsRead read;
     Settings& s = read.settings;
     const Settings defaults;
-    std::istringstream in(text);
+    if (text.size() > kSettingsMaxBytes) {
+        read.warnings.push_back(std::string("is not read: ") + kSettingsTooLong + "; using the defaults");
+        return read;
+    }
+    std::istringstream in{std::string(without_bom(text))};
     std::string raw;
     int lineNo = 0;
     auto warn = [&](const std::string& why) { read.warnings.push_back("line " + std::to_string(lineNo) + ": " + why); };
     while (std::getline(in, raw)) {
         ++lineNo;
-        const std::size_t hash = raw.find('#');
-        const std::string line = trimmed(hash == std::string::npos ? raw : raw.substr(0, hash));
+        const std::string line = content_of(raw);
         if (line.empty()) continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            warn("expected NAME = VALUE, found \"" + line.substr(0, 40) + "\"; ignored");
+            warn("expected NAME = VALUE, found \"" + shown(line, 40) + "\"; ignored");
             continue;
         }
-        const std::string name = lower(trimmed(line.substr(0, eq)));
-        const std::string value = trimmed(line.substr(eq + 1));
+        const std::string name = lower(trimmed(std::string_view(line).substr(0, eq)));
+        const std::string value = trimmed(std::string_view(line).substr(eq + 1));
         Action action{};
         bool pad = false;
         if (binding_name(name, action, pad)) {
@@ -111,7 +111,7 @@ SettingsRead parse_settings(const std::string& text) {
             else {
                 const std::vector<int>& fallback = pad ? defaults.bindings.pads[a] : defaults.bindings.keys[a];
                 slot = fallback;
-                warn(name + ": unknown " + (pad ? "pad button" : "key") + " \"" + bad.substr(0, 40) + "\"; using " +
+                warn(name + ": unknown " + (pad ? "pad button" : "key") + " \"" + shown(bad, 40) + "\"; using " +
                      key_list(fallback, pad));
             }
             continue;
@@ -120,21 +120,33 @@ SettingsRead parse_settings(const std::string& text) {
         for (const Field& f : kFields)
             if (name == f.name) field = &f;
         if (!field) {
-            warn("unknown setting \"" + name.substr(0, 40) + "\"; ignored");
+            warn("unknown setting \"" + shown(name, 40) + "\"; ignored");
             continue;
         }
         const bool good = field->kind == Kind::Switch ? read_switch(value, s.*field->on)
-                                                      : read_number(value, field->low, field->high, s.*field->number);
+                                                      : parse_digits_in(value, field->low, field->high, s.*field->number);
         if (!good) {
             if (field->kind == Kind::Switch) s.*field->on = defaults.*field->on;
             else s.*field->number = defaults.*field->number;
             const std::string want = field->kind == Kind::Switch
                                          ? std::string("yes or no")
                                          : "a whole number from " + std::to_string(field->low) + " to " + std::to_string(field->high);
-            warn(name + " is " + want + ", not \"" + value.substr(0, 40) + "\"; using " + shown_value(defaults, *field));
+            warn(name + " is " + want + ", not \"" + shown(value, 40) + "\"; using " + shown_value(defaults, *field));
         }
     }
     return read;
+}
+
+bool reads_as_settings(const std::string& text) {
+    if (text.size() > kSettingsMaxBytes || text.find('\0') != std::string::npos) return false;
+    std::istringstream in{std::string(without_bom(text))};
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = content_of(raw);
+        const std::size_t eq = line.find('=');
+        if (!line.empty() && (eq == std::string::npos || !setting_name(trimmed(std::string_view(line).substr(0, eq)))))
+            return false;
+    }
+    return true;
 }
 
 std::string settings_text(const Settings& s) {
@@ -176,29 +188,14 @@ bool write_user_file(const std::string& path, const std::string& bytes, int& err
     return write_whole_file(path, bytes.data(), bytes.size(), error, true);
 }
 
-namespace {
-
-// Lines a settings file has: blanks, comments and NAME = VALUE. A level,
-// a save or a picture has others, and is not taken for one to replace.
-bool reads_as_settings(const std::string& text) {
-    if (text.find('\0') != std::string::npos) return false;
-    std::istringstream in(text);
-    for (std::string raw; std::getline(in, raw);) {
-        const std::string line = trimmed(raw.substr(0, raw.find('#')));
-        if (!line.empty() && line.find('=') == std::string::npos) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 SettingsFile load_settings(const std::string& path) {
     SettingsFile file;
     std::string text;
     const os::Read r = os::read_file(path, kSettingsMaxBytes, text);
     const std::string name = shown(path, kShownPath);
     if (r.kind == os::Kind::Missing && r.error == ENOENT) return file;
-    const std::string refusal = r.error ? "it cannot be read: " + read_refusal(r, kSettingsMaxBytes)
+    const std::string refusal = r.error == EFBIG ? std::string("it cannot be read: ") + kSettingsTooLong
+                                : r.error ? "it cannot be read: " + read_refusal(r, kSettingsMaxBytes)
                                 : reads_as_settings(text) ? "" : "it does not read as settings";
     if (!refusal.empty()) {
         std::fprintf(stderr, "zeltrona: the settings file %s: %s; using the defaults\n", name.c_str(), refusal.c_str());

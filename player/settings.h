@@ -40,7 +40,18 @@ struct SettingsRead {
     std::vector<std::string> warnings;  // "line 3: ..." without the file's name
 };
 
+// The most a settings file may be (ours are a few kilobytes): a longer one
+// is not read, and the defaults hold.
+constexpr std::size_t kSettingsMaxBytes = 1u << 20;
+constexpr const char* kSettingsTooLong = "longer than 1 MiB, the most a settings file may be";
+
+// A byte-order mark first is skipped; every byte a warning echoes is shown
+// escaped.
 SettingsRead parse_settings(const std::string& text);
+// True when every line is a blank, a comment or NAME = VALUE (whatever the
+// name and value): a file --write-settings may replace. A level, a save, a
+// picture or a text of other words is not one.
+bool reads_as_settings(const std::string& text);
 // The whole file, every setting with a comment saying what it does.
 std::string settings_text(const Settings& s);
 
@@ -55,9 +66,6 @@ std::string quicksave_path();
 // Only a regular file is replaced. False, with the reason in `error`, when
 // it cannot be written.
 bool write_user_file(const std::string& path, const std::string& bytes, int& error);
-
-// The most a settings file may be; the rest of a longer one is not read.
-constexpr std::size_t kSettingsMaxBytes = 1u << 20;
 
 struct SettingsFile {
     Settings settings;

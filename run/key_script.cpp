@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/text.h"
 #include "run/run_files.h"
 
 namespace {
@@ -18,6 +19,17 @@ const Named kNamedKeys[] = {
     {"esc", {27, 0}},           {"space", {' ', 0}},      {"enter", {13, 0}},
 };
 
+constexpr std::string_view kAfterNotes = "#after-notes";
+
+// "#after-notes" and a blank, then a number: the line times the title key
+// after it. Followed by anything else it is a comment like any other.
+bool after_notes_line(const std::string& line) {
+    if (line.compare(0, kAfterNotes.size(), kAfterNotes) != 0) return false;
+    const std::string_view rest = std::string_view(line).substr(kAfterNotes.size());
+    const std::string number = trimmed(rest);
+    return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') && digits_at(number) > 0;
+}
+
 }  // namespace
 
 KeyScript parse_key_script(const std::string& text) {
@@ -29,39 +41,32 @@ KeyScript parse_key_script(const std::string& text) {
         script.error = "line " + std::to_string(lineNo) + ": " + why;
         return script;
     };
-    for (std::size_t at = 0; at < text.size();) {
+    const std::string_view body = without_bom(text);
+    for (std::size_t at = 0; at < body.size();) {
         ++lineNo;
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
+        std::size_t end = body.find('\n', at);
+        if (end == std::string::npos) end = body.size();
         if (end - at > kKeyScriptMaxLine)
             return fail("longer than " + std::to_string(kKeyScriptMaxLine) + " characters");
-        std::string line = text.substr(at, end - at);
+        std::string line(body.substr(at, end - at));
         at = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        if (line.rfind("#after-notes", 0) == 0) {
-            const std::string n = line.size() > 12 && line[12] == ' ' ? line.substr(13) : "";
-            long notes = 0;
-            bool good = !n.empty() && n.size() <= 5;
-            for (std::size_t i = 0; good && i < n.size(); ++i) {
-                good = n[i] >= '0' && n[i] <= '9';
-                notes = notes * 10 + (n[i] - '0');
-            }
-            if (!good || notes > kAfterNotesMax)
+        if (after_notes_line(line)) {
+            std::uint64_t notes = 0;
+            if (!parse_digits(trimmed(std::string_view(line).substr(kAfterNotes.size())), kAfterNotesMax, notes))
                 return fail("expected \"#after-notes N\", N from 0 to " + std::to_string(kAfterNotesMax));
             afterNotes = static_cast<int>(notes);
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
-        std::size_t p = 0;
+        const std::size_t p = digits_at(line);
         long frame = 0;
-        while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) {
-            if (frame > 100000000) return fail("frame number too large");
-            frame = frame * 10 + (line[p++] - '0');
-        }
         if (p == 0) return fail("expected a frame number, found \"" + shown(line) + "\"");
+        if (!parse_digits_in(std::string_view(line).substr(0, p), 0L, kKeyFrameMax, frame)) return fail("frame number too large");
         if (p == line.size() || (line[p] != ' ' && line[p] != '\t')) return fail("expected a blank after the frame number");
-        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-        const std::string name = line.substr(p);
+        std::size_t q = p;
+        while (q < line.size() && (line[q] == ' ' || line[q] == '\t')) ++q;
+        const std::string name = line.substr(q);
         if (frame < lastFrame) return fail("frame " + std::to_string(frame) + " comes before frame " + std::to_string(lastFrame));
         Key key{};
         bool found = false;

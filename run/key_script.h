@@ -21,12 +21,14 @@ struct ScriptKey {
 constexpr std::size_t kKeyScriptMaxBytes = 4u << 20;
 constexpr std::size_t kKeyScriptMaxLine = 1024;
 constexpr int kAfterNotesMax = 10000;
+constexpr long kKeyFrameMax = 1000000000;  // as --frames
 
 struct KeyScript {
     std::vector<ScriptKey> keys;
     std::string error;  // empty when the script is good
 };
 
+// A byte-order mark first is skipped.
 KeyScript parse_key_script(const std::string& text);
 // Reads at most kKeyScriptMaxBytes; a folder, or a longer file, is refused.
 KeyScript load_key_script(const char* path);

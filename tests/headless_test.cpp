@@ -26,6 +26,16 @@ TEST(KeyScript, ParsesNamesCharactersAndComments) {
     EXPECT_EQ(key_name(s.keys[7].key), "left");
 }
 
+TEST(KeyScript, AByteOrderMarkFirstIsSkipped) {
+    for (const char* text : {"\xEF\xBB\xBF" "0 space\n1000000000 up\n", "\xEF\xBB\xBF" "# made in an editor\n0 space\n1000000000 up\n"}) {
+        const KeyScript s = parse_key_script(text);
+        ASSERT_TRUE(s.error.empty()) << s.error;
+        ASSERT_EQ(s.keys.size(), 2u);
+        EXPECT_EQ(s.keys[0].key.code, ' ');
+        EXPECT_EQ(s.keys[1].frame, 1000000000);
+    }
+}
+
 TEST(KeyScript, MalformedLinesAreNamed) {
     struct Case {
         const char* text;
@@ -33,7 +43,9 @@ TEST(KeyScript, MalformedLinesAreNamed) {
     };
     for (const Case c : {Case{"5 up\nfoo\n", "line 2:"}, Case{"5\n", "line 1:"}, Case{"5 jump\n", "line 1:"},
                          Case{"5 up\n4 up\n", "line 2:"}, Case{"-1 up\n", "line 1:"}, Case{"5 ab\n", "line 1:"},
-                         Case{"5up\n", "line 1:"}, Case{"1 \x7f\n", "line 1:"}}) {
+                         Case{"5up\n", "line 1:"}, Case{"1 \x7f\n", "line 1:"},
+                         Case{"1000000001 up\n", "line 1: frame number too large"},
+                         Case{"0 space\n\xEF\xBB\xBF" "1 up\n", "line 2:"}}) {
         const KeyScript s = parse_key_script(c.text);
         EXPECT_EQ(s.error.substr(0, std::string(c.error).size()), c.error) << c.text << " -> " << s.error;
         EXPECT_TRUE(s.keys.empty());
@@ -213,9 +225,17 @@ TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
 
 TEST(KeyScript, AfterNotesGoesOnlyWithTitleKeysInOrder) {
     for (const char* bad : {"#after-notes 2\n5 x\n", "#after-notes 3\n0 x\n#after-notes 1\n0 y\n",
-                            "#after-notes\n0 x\n", "#after-notes -1\n0 x\n", "#after-notes 2x\n0 x\n",
-                            "#after-notes \xce\xf5" "fter-notes 99999999999999999999999\n0 x\n"})
+                            "#after-notes 2x\n0 x\n", "#after-notes 10001\n0 x\n",
+                            "#after-notes 99999999999999999999999\n0 x\n"})
         EXPECT_FALSE(parse_key_script(bad).error.empty()) << bad;
+    // Not followed by a number, it is a comment like any other.
+    for (const char* comment : {"#after-notes\n0 x\n", "#after-notes -1\n0 x\n", "#after-notes are counted by the tune\n0 x\n",
+                                "#after-notes \xce\xf5" "fter-notes 99999999999999999999999\n0 x\n", "#after-notes3\n0 x\n"}) {
+        const KeyScript c = parse_key_script(comment);
+        ASSERT_TRUE(c.error.empty()) << comment << ": " << c.error;
+        ASSERT_EQ(c.keys.size(), 1u) << comment;
+        EXPECT_EQ(c.keys[0].afterNotes, 0) << comment;
+    }
     const KeyScript s = parse_key_script("#after-notes 3\n0 x\n0 y\n#just a comment\n4 up\n");
     ASSERT_TRUE(s.error.empty()) << s.error;
     EXPECT_EQ(s.keys[0].afterNotes, 3);

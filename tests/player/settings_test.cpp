@@ -9,15 +9,18 @@
 #include "player/settings.h"
 #include "run/key_script.h"
 #include "platform/bindings.h"
+#include "tests/support/test_support.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 constexpr int kScanLeft_ = 80, kScanA = 4, kScanF5 = 62, kScanKeypad4 = 92;
 
 TEST(Settings, ReadsGoodLinesAndNamesEveryBadOneWithTheDefaultUsed) {
     struct Case {
-        const char* text;
-        const char* warning;  // "" when the line is good
+        std::string text;
+        std::string warning;  // "" when the line is good
         bool (*holds)(const Settings&);
     };
     const Case cases[] = {
@@ -53,6 +56,20 @@ TEST(Settings, ReadsGoodLinesAndNamesEveryBadOneWithTheDefaultUsed) {
         {"pad.jump = Z", "line 1: pad.jump: unknown pad button \"Z\"; using DpadUp, A",
          [](const Settings& s) { return s.bindings.pads[2] == std::vector<int>{11, 0}; }},
         {"key.fly = F5", "line 1: unknown setting \"key.fly\"; ignored", [](const Settings&) { return true; }},
+        {"\xEF\xBB\xBFscale = 3", "", [](const Settings& s) { return s.scale == 3; }},
+        // The file's own bytes come back escaped, as in every other message.
+        {"colour\x1b[31m = blue", "line 1: unknown setting \"colour\\x1b[31m\"; ignored", [](const Settings&) { return true; }},
+        {"fullscreen = ma\0ybe"s, "line 1: fullscreen is yes or no, not \"ma\\x00ybe\"; using no",
+         [](const Settings& s) { return !s.fullscreen; }},
+        {"volume = \xff\x07", "line 1: volume is a whole number from 0 to 100, not \"\\xff\\x07\"; using 100",
+         [](const Settings& s) { return s.volume == 100; }},
+        {"key.left = Left\xc2\x9b", "line 1: key.left: unknown key \"Left\\xc2\\x9b\"; using Left, Keypad4",
+         [](const Settings&) { return true; }},
+        {"\xEF\xBB\xBF", "", [](const Settings& s) { return s.scale == 0; }},
+        {"a \xEF\xBB\xBF in the middle", "line 1: expected NAME = VALUE, found \"a \xEF\xBB\xBF in the middle\"; ignored",
+         [](const Settings&) { return true; }},
+        {"timer = " + std::string(60, 'y'), "line 1: timer is yes or no, not \"" + std::string(40, 'y') + "...\"; using no",
+         [](const Settings& s) { return !s.timer; }},
     };
     for (const Case& c : cases) {
         const SettingsRead read = parse_settings(c.text);
@@ -90,6 +107,38 @@ TEST(Settings, WrittenFileReadsBackAsItWasWithACommentOnEverySetting) {
         EXPECT_NE(line.find('#'), std::string::npos) << line;
         at = end + 1;
     }
+}
+
+TEST(Settings, AFileOverItsBoundIsNotReadAtAll) {
+    const std::string lines = "scale = 3\n" + std::string(kSettingsMaxBytes, '#');
+    const SettingsRead read = parse_settings(lines);
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_EQ(read.warnings[0], "is not read: longer than 1 MiB, the most a settings file may be; using the defaults");
+    EXPECT_EQ(read.settings.scale, 0);
+    EXPECT_EQ(parse_settings(lines.substr(0, kSettingsMaxBytes)).settings.scale, 3);  // at the bound it reads
+}
+
+TEST(Settings, OnlyAFileOfSettingsLinesReadsAsSettings) {
+    const struct {
+        const char* what;
+        std::string text;
+        bool settings;
+    } cases[] = {
+        {"none yet", "", true},
+        {"as written", settings_text(Settings{}), true},
+        {"a byte-order mark first", "\xEF\xBB\xBF" + settings_text(Settings{}), true},
+        {"blanks and comments", "\n  # only words\n\r\n", true},
+        {"a typo in a value", "scale = big\nfullscreen=maybe\n", true},
+        {"a name we do not know", "colour = blue\n", true},
+        {"a line of words", "scale = 3\njust words\n", false},
+        {"the shipped level", read_file(ZD_GAME_DIR "/1.pln"), false},
+        {"the shipped tune", read_file(ZD_GAME_DIR "/1.sng"), false},
+        {"code with an equals sign", "int x = 3;\n", false},
+        {"a NUL", "scale = 3\n\0\n"s, false},
+        {"a save", "zeltrona save 1\ndata 0123456789abcdef\n", false},
+        {"over the bound", std::string(kSettingsMaxBytes + 1, '#'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reads_as_settings(c.text), c.settings) << c.what;
 }
 
 TEST(Bindings, KeyNamesReadBackAndAnyCaseReads) {

@@ -806,7 +806,8 @@ const CommandRow kCommandRows[] = {
     {.name = "settings_file_over_its_bound",
      .args = {"--settings", "s.ini", "--write-settings"},
      .status = 2,
-     .firstError = "zeltrona: the settings file s.ini: it cannot be read: longer than 1 MiB; using the defaults",
+     .firstError = "zeltrona: the settings file s.ini: it cannot be read: longer than 1 MiB, the most a settings file may be; "
+                   "using the defaults",
      .setup = [](const ScratchDir& work) { work.write("s.ini", "scale = 2\n" + std::string(1 << 20, '#')); }},
     {.name = "write_settings_replaces_a_settings_file",
      .args = {"--settings", "s.ini", "--write-settings"},
