@@ -77,10 +77,14 @@ void quicksave() {
     s.data = opts.data;
     s.frame = sessionState.frame;
     s.keys = timeline_keys();
+    if (const SaveProblem over = save_claims(s); over != SaveProblem::None) {
+        say(std::string("cannot save: ") + save_bound_text(over));
+        return;
+    }
     s.layout = snapshot_layout();
-    Snapshot snap;
-    save_snapshot(snap);
-    s.snapshot = snapshot_bytes(snap);
+    auto snap = std::make_unique<Snapshot>();
+    save_snapshot(*snap);
+    s.snapshot = snapshot_bytes(*snap);
     int error = 0;
     if (write_user_file(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
     else say("cannot save: " + os::error_text(error));
@@ -94,58 +98,27 @@ void loaded(long frame) {
     say("loaded the game saved at " + format_timer(frame));
 }
 
-// Another build's snapshot: the save's keys are played from the title on
-// instead, which takes a moment more.
-bool load_by_playing(SaveGame s) {
-    auto live = std::make_unique<Snapshot>();
-    save_snapshot(*live);
-    std::vector<ScriptKey> liveKeys = timeline_keys();
-    const std::size_t count = s.keys.size();
-    auto back = [&] {
-        restore_snapshot(*live);
-        set_timeline_keys(std::move(liveKeys));
-        say(save_problem_text(SaveProblem::Damaged));
-    };
-    try {
-        play_from_start(std::move(s.keys), s.frame);
-    } catch (const ProgramExit& exit) {
-        back();
-        if (exit.status != 0) throw;  // a stop signal still stops
-        return false;
-    } catch (const FatalError&) {
-        back();
-        return false;
-    }
-    if (sessionState.frame != s.frame || timeline.keys != count) {
-        back();
-        return false;
-    }
-    loaded(s.frame);
-    return true;
-}
-
+// The save's keys are played from the title on: the game goes on from
+// where they lead, or as it was when they do not lead where the save says.
 bool quickload() {
     std::string bytes;
-    const os::Read got = os::read_file(opts.savePath, kFileMaxBytes, bytes);
+    const os::Read got = os::read_file(opts.savePath, kSaveMaxBytes, bytes);
     if (got.error) {
         const bool none = got.kind == os::Kind::Missing && got.error == ENOENT;
-        say(none ? save_problem_text(SaveProblem::Missing) : "save not read: " + read_refusal(got, kFileMaxBytes));
+        say(none ? save_problem_text(SaveProblem::Missing)
+            : got.error == EFBIG ? save_problem_text(SaveProblem::TooBig)
+                                 : "save not read: " + read_refusal(got, kSaveMaxBytes));
         return false;
     }
     SaveGame s;
-    SaveProblem problem = read_save(bytes, opts.data, snapshot_layout(), s);
-    if (problem == SaveProblem::OtherBuild && !s.keys.empty()) return load_by_playing(std::move(s));
-    auto snap = std::make_unique<Snapshot>();
-    if (problem == SaveProblem::None &&
-        (!snapshot_from_bytes(s.snapshot, *snap) || snap->sessionState.frame != s.frame || snap->timeline.keys != s.keys.size()))
-        problem = SaveProblem::Damaged;
+    SaveProblem problem = read_save(bytes, opts.data, s);
+    const long frame = s.frame;
+    if (problem == SaveProblem::None) problem = play_save(std::move(s));
     if (problem != SaveProblem::None) {
         say(save_problem_text(problem));
         return false;
     }
-    restore_snapshot(*snap);
-    set_timeline_keys(std::move(s.keys));
-    loaded(s.frame);
+    loaded(frame);
     return true;
 }
 

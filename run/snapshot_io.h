@@ -1,6 +1,7 @@
-// A snapshot as bytes, for a save file that loads without replaying the
-// game: each piece of the run's state as this build lays it out. A build
-// that lays it out otherwise has another layout tag and refuses the bytes.
+// A snapshot as bytes, for a save file: each member of the run's state, one
+// after the other, as this build holds them, leaving out what runs on the
+// host's time. A save is loaded by playing its keys, never from these
+// bytes; they only say where the play must arrive.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 // Only between frames: no file open, no closing text.
 std::string snapshot_bytes(const Snapshot& s);
-// False when the bytes are not a snapshot of this build's layout.
-bool snapshot_from_bytes(const std::string& bytes, Snapshot& s);
-// Names this build's layout: the pieces' sizes in their order.
+// Names this build's layout: every member's name, offset and type, in
+// their order, and the byte order. Equal tags mean comparable bytes.
 std::uint64_t snapshot_layout();

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "player/player.h"
@@ -264,7 +266,7 @@ TEST_F(PlayerRun, ASaveOfAnotherBuildLoadsByPlayingItsKeys) {
     save.presses[800] = {Action::Quicksave};
     play(options, save);
     SaveGame s;
-    ASSERT_EQ(read_save(read_file(options.savePath), options.data, snapshot_layout(), s), SaveProblem::None);
+    ASSERT_EQ(read_save(read_file(options.savePath), options.data, s), SaveProblem::None);
     s.layout ^= 1;  // another build's
     s.snapshot = "laid out otherwise";
     std::ofstream(options.savePath, std::ios::binary) << save_bytes(s);
@@ -313,60 +315,210 @@ TEST_F(PlayerRun, AReplayTakesNoSavesAndNoRewinds) {
     EXPECT_EQ(played.facts.frames, 2050);
 }
 
+// Where a save's keys lead, played as a quickload plays them.
+std::unique_ptr<Snapshot> state_of(const SaveGame& s) {
+    std::filesystem::current_path(ZD_GAME_DIR);
+    reset_run();
+    use_virtual_host();
+    SessionOptions session;
+    begin_session(session);
+    begin_timeline();
+    auto state = std::make_unique<Snapshot>();
+    EXPECT_EQ(play_save(s), SaveProblem::None);
+    save_snapshot(*state);
+    end_timeline();
+    end_session();
+    return state;
+}
+
+// Every frame's trace object, and around the load the whole state.
+struct Watched {
+    std::vector<std::string> trace;
+    std::map<long, std::uint64_t> state;
+    bool operator==(const Watched&) const = default;
+};
+Watched watched;
+
+void watch_frames() {
+    watched = {};
+    static Observers under;
+    under = observers;
+    observers.frame_end = [] {
+        const long frame = sessionState.frame;
+        watched.trace.push_back(trace_object(frame, nullptr));
+        if (frame >= 900 && frame <= 1100) {
+            auto now = std::make_unique<Snapshot>();
+            save_snapshot(*now);
+            watched.state[frame] = fnv1a64(snapshot_bytes(*now));
+        }
+        if (under.frame_end) under.frame_end();
+    };
+}
+
+std::string hex16(std::uint64_t v) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// A save's text with its checksum made anew, as one crafted would be.
+std::string rechecked(const std::string& body) { return body + "check " + hex16(fnv1a64(body)) + "\n"; }
+
 TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
-    const struct {
-        const char* name;
-        std::function<void(const std::string& path)> make;
-        const char* message;
-    } cases[] = {
-        {"missing", [](const std::string&) {}, "no saved game yet"},
-        {"foreign", [](const std::string& path) { write_text(path, "not a save at all\n"); }, "the save file is not a saved game"},
-        {"damaged",
-         [](const std::string& path) {
-             std::string bytes = read_file(path + ".good");
-             bytes[bytes.size() / 3] ^= 0x20;
-             write_text(path, bytes);
-         },
-         "the saved game is damaged"},
-        {"other data",
-         [](const std::string& path) {
-             SaveGame s;
-             ASSERT_EQ(read_save(read_file(path + ".good"), data_fingerprint(ZD_GAME_DIR), snapshot_layout(), s),
-                       SaveProblem::None);
-             s.data ^= 1;
-             write_text(path, save_bytes(s));
-         },
-         "the saved game is of other game files"},
-        // Read to a bound, and only a file: nothing that never ends or waits.
-        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         "save not read: a named pipe, not a file"},
-        {"a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         "save not read: a device, not a file"},
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
-         "save not read: a folder, not a file"},
+    // A good save to spoil, and the state its keys lead to.
+    Plan save;
+    save.presses[300] = {Action::Quicksave};
+    play(options, save);
+    const std::string good = read_file(options.savePath);
+    SaveGame saved;
+    ASSERT_EQ(read_save(good, options.data, saved), SaveProblem::None);
+    const std::unique_ptr<Snapshot> at = state_of(saved);
+    ASSERT_EQ(snapshot_bytes(*at), saved.snapshot) << "the keys lead where the save says";
+
+    const std::size_t keysAt = good.find("\nkeys ") + 1, snapshotAt = good.find("\nsnapshot ") + 1;
+    const std::size_t checkAt = good.rfind("check ");
+    const std::string body = good.substr(0, checkAt);
+    auto cut = [&](std::size_t n) { return good.substr(0, n); };
+    auto flipped = [&](std::size_t i) {
+        std::string bytes = good;
+        bytes[i] ^= 0x20;
+        return bytes;
+    };
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = body;
+        const std::size_t i = text.find(from);
+        EXPECT_NE(i, std::string::npos) << from;
+        return rechecked(text.replace(i, from.size(), to));
+    };
+    auto crafted = [&](const std::function<void(SaveGame&)>& change) {
+        SaveGame s = saved;
+        change(s);
+        return save_bytes(s);
+    };
+    // A snapshot no keys lead to, with a correct checksum: the fields that
+    // crashed the game when the snapshot was read into it.
+    auto state = [&](const std::function<void(Snapshot&)>& change) {
+        auto s = std::make_unique<Snapshot>(*at);
+        change(*s);
+        return crafted([&](SaveGame& g) { g.snapshot = snapshot_bytes(*s); });
+    };
+    const std::string damaged = save_problem_text(SaveProblem::Damaged);
+    const std::string frame = "frame " + std::to_string(saved.frame) + "\n";
+    // Read to a bound, and only a file: nothing that never ends or waits.
+    const std::map<std::string, std::function<void(const std::string& path)>> specials = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
         {"past the bound",
          [](const std::string& path) {
              write_text(path, "zeltrona save 1\n");
              std::filesystem::resize_file(path, 17u << 20);  // sparse: no disk
-         },
-         "save not read: longer than 16 MiB"},
+         }},
     };
-    // A good save to spoil.
-    Plan save;
-    save.presses[300] = {Action::Quicksave};
-    play(options, save);
-    std::filesystem::rename(options.savePath, options.savePath + ".good");
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file, or one of the specials by its name
+        std::string message;
+    } cases[] = {
+        {"missing", std::nullopt, "no saved game yet"},
+        {"a named pipe", std::nullopt, "save not read: a named pipe, not a file"},
+        {"a device", std::nullopt, "save not read: a device, not a file"},
+        {"a folder", std::nullopt, "save not read: a folder, not a file"},
+        {"past the bound", std::nullopt, "the save file is over 16 MiB"},
+        {"foreign", "not a save at all\n", "the save file is not a saved game"},
+        {"other data", crafted([](SaveGame& s) { s.data ^= 1; }), "the saved game is of other game files"},
+        {"another build's format", rechecked("zeltrona save 2\n" + body.substr(16)), "the saved game is of another build"},
+        {"empty", "", damaged},
+        {"cut to 5 bytes", cut(5), damaged},
+        {"cut to 14 bytes", cut(14), damaged},
+        {"cut to the first line", cut(16), damaged},
+        {"cut to the header", cut(keysAt), damaged},
+        {"cut in the keys", cut(keysAt + 20), damaged},
+        {"cut before the snapshot", cut(snapshotAt), damaged},
+        {"cut in the snapshot", cut(snapshotAt + 1000), damaged},
+        {"cut before the checksum", cut(checkAt), damaged},
+        {"cut by its last byte", cut(good.size() - 1), damaged},
+        {"flipped in the data line", flipped(20), damaged},
+        {"flipped in the keys", flipped(keysAt + 12), damaged},
+        {"flipped in the snapshot", flipped(snapshotAt + 5000), damaged},
+        {"flipped in the checksum", flipped(checkAt + 8), damaged},
+        {"a garbled version", rechecked("zeltrona save x\n" + body.substr(16)), damaged},
+        {"a keys length past the end", edited("keys ", "keys 9"), damaged},
+        {"a snapshot length past the end", edited("snapshot ", "snapshot 1"), damaged},
+        {"a bad key line", edited("0 space\n", "0 space\nbogus\n"), damaged},
+        {"a frame of letters", edited(frame, "frame 12x\n"), damaged},
+        {"frame 99999999999", crafted([](SaveGame& s) { s.frame = 99999999999; }), "the saved game is over 4 hours of play"},
+        {"a frame past the bound", crafted([](SaveGame& s) { s.frame = kSaveFramesMax + 1; }),
+         "the saved game is over 4 hours of play"},
+        {"a frame of 30 digits", edited(frame, "frame " + std::string(30, '9') + "\n"), "the saved game is over 4 hours of play"},
+        {"another build's snapshot and frame 99999999999",
+         crafted([](SaveGame& s) {
+             s.layout ^= 1;
+             s.snapshot = "laid out otherwise";
+             s.frame = 99999999999;
+         }),
+         "the saved game is over 4 hours of play"},
+        {"more keys than the bound",
+         crafted([](SaveGame& s) { s.keys.assign(kSaveKeysMax + 1, ScriptKey{1, Key{'x', 0}, 0}); }),
+         "the saved game has over 1008000 keys"},
+        {"over 16 MiB", crafted([](SaveGame& s) { s.snapshot.assign(kSaveMaxBytes, 'x'); }), "the save file is over 16 MiB"},
+        {"the most it may claim, and keys that lead elsewhere",
+         crafted([](SaveGame& s) {
+             s.frame = kSaveFramesMax;
+             s.keys.resize(1);
+         }),
+         damaged},
+        {"a key gone", crafted([](SaveGame& s) { s.keys.pop_back(); }), damaged},
+        {"a key after the save's frame", crafted([](SaveGame& s) { s.keys.push_back(ScriptKey{s.frame + 5, Key{0, kScanLeft}, 0}); }),
+         damaged},
+        {"keys that end the game first",
+         crafted([](SaveGame& s) { s.keys.insert(s.keys.begin() + 1, ScriptKey{5, Key{kEscChar, 0}, 0}); }), damaged},
+        {"a later frame", crafted([](SaveGame& s) { s.frame += 200; }), damaged},
+        {"an earlier frame", crafted([](SaveGame& s) { s.frame -= 200; }), damaged},
+        {"playerCol 30000", state([](Snapshot& s) { s.game.playerCol = 30000; }), damaged},
+        {"playerRow -1", state([](Snapshot& s) { s.game.playerRow = -1; }), damaged},
+        {"the key buffer's head", state([](Snapshot& s) { s.machine.keyHead = 99; }), damaged},
+        {"the key buffer's count", state([](Snapshot& s) { s.machine.keyCount = 16; }), damaged},
+        {"liftLast", state([](Snapshot& s) { s.game.liftLast = 30000; }), damaged},
+        {"walkerLast", state([](Snapshot& s) { s.game.walkerLast = -2; }), damaged},
+        {"the lift cursor", state([](Snapshot& s) { s.liftState.liftCursor = 99; }), damaged},
+        {"the walker cursor", state([](Snapshot& s) { s.walkerState.walkerCursor = 99; }), damaged},
+        {"the star cursor", state([](Snapshot& s) { s.starfield.starCursor = 999; }), damaged},
+        {"a lift's column", state([](Snapshot& s) { s.game.lifts[0].col = 30000; }), damaged},
+        {"a lift's row", state([](Snapshot& s) { s.game.lifts[9].row = -7; }), damaged},
+        {"a walker's column", state([](Snapshot& s) { s.game.walkers[0].col = -1; }), damaged},
+        {"a walker's row", state([](Snapshot& s) { s.game.walkers[9].row = 99; }), damaged},
+        {"lives", state([](Snapshot& s) { s.game.lives = -1; }), damaged},
+        {"a tile", state([](Snapshot& s) { s.game.tileLayer[3][3] = 9999; }), damaged},
+        {"an object", state([](Snapshot& s) { s.game.objectLayer[0][0] = 99; }), damaged},
+        {"the last key", state([](Snapshot& s) { s.player.lastKey.assign(1000, 'x'); }), damaged},
+        {"the frame count", state([](Snapshot& s) { s.sessionState.frame = 30000; }), damaged},
+        {"the timeline's length", state([](Snapshot& s) { s.timeline.keys = 99999; }), damaged},
+        {"a pixel", state([](Snapshot& s) { s.machine.screen[0][0] ^= 1; }), damaged},
+        {"the view cache", state([](Snapshot& s) { s.viewCache.lastTile[0][0] = 9999; }), damaged},
+        {"the pulse", state([](Snapshot& s) { s.pulse.pulseLevel = 999; }), damaged},
+        {"the random state", state([](Snapshot& s) { s.machine.randomState ^= 1; }), damaged},
+        {"a closing text", state([](Snapshot& s) { s.closingText = "well done"; }), damaged},
+    };
+    // The game as it goes without a load, to hold each refused one to.
+    Plan load;
+    load.presses[1000] = {Action::Quickload};
+    std::filesystem::remove(options.savePath);
+    play(options, load, watch_frames);
+    const Watched asItWas = watched;
+    ASSERT_EQ(asItWas.trace.size(), 2049u);
+    ASSERT_FALSE(asItWas.state.empty());
     for (const auto& c : cases) {
         std::filesystem::remove(options.savePath);
-        c.make(options.savePath);
-        Plan load;
-        load.presses[1000] = {Action::Quickload};
-        const Played p = play(options, load);
+        if (c.bytes) write_text(options.savePath, *c.bytes);
+        else if (specials.count(c.name)) specials.at(c.name)(options.savePath);
+        const Played p = play(options, load, watch_frames);
         EXPECT_EQ(lastMessage, c.message) << c.name;
         EXPECT_FALSE(p.facts.quickloaded) << c.name;
         ASSERT_TRUE(p.facts.end) << c.name;
         EXPECT_STREQ(p.facts.end, "well done") << c.name;
         EXPECT_EQ(p.facts.frames, 2050) << c.name;
+        EXPECT_TRUE(watched == asItWas) << c.name << ": the game went on otherwise";
     }
 }
 

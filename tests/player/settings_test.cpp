@@ -2,12 +2,15 @@
 // plain text in, plain values out.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "player/run_facts.h"
 #include "player/save_file.h"
 #include "player/settings.h"
 #include "run/key_script.h"
+#include "run/snapshot_io.h"
 #include "platform/bindings.h"
 #include "tests/support/test_support.h"
 
@@ -219,7 +222,7 @@ TEST(SaveFile, ReadsBackAndRefusesWhatIsNotItsOwn) {
     s.snapshot = std::string("snap\0shot check ", 16);
     const std::string bytes = save_bytes(s);
     SaveGame back;
-    ASSERT_EQ(read_save(bytes, 0x1234, 77, back), SaveProblem::None);
+    ASSERT_EQ(read_save(bytes, 0x1234, back), SaveProblem::None);
     EXPECT_EQ(back.frame, 321);
     EXPECT_EQ(back.snapshot, s.snapshot);
     ASSERT_EQ(back.keys.size(), 3u);
@@ -233,16 +236,62 @@ TEST(SaveFile, ReadsBackAndRefusesWhatIsNotItsOwn) {
         std::uint64_t data;
         SaveProblem problem;
     } cases[] = {
-        {"", 0x1234, SaveProblem::Foreign},
+        {"", 0x1234, SaveProblem::Damaged},
         {"hello, world\n", 0x1234, SaveProblem::Foreign},
         {"zeltrona save 9\n", 0x1234, SaveProblem::OtherBuild},
         {flipped, 0x1234, SaveProblem::Damaged},
         {bytes.substr(0, bytes.size() - 5), 0x1234, SaveProblem::Damaged},
         {bytes.substr(0, 40), 0x1234, SaveProblem::Damaged},
         {bytes, 0x9999, SaveProblem::OtherData},
+        {bytes.substr(0, 14), 0x1234, SaveProblem::Damaged},
+        {bytes.substr(0, 15), 0x1234, SaveProblem::Damaged},
+        {"zelt", 0x1234, SaveProblem::Damaged},
+        {"zeltrona save one\n", 0x1234, SaveProblem::Damaged},
+        {std::string(kSaveMaxBytes + 1, 'z'), 0x1234, SaveProblem::TooBig},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_save(c.bytes, c.data, 77, back), c.problem) << c.bytes.substr(0, 20);
-    EXPECT_EQ(read_save(bytes, 0x1234, 78, back), SaveProblem::OtherBuild);
+    for (const auto& c : cases) EXPECT_EQ(read_save(c.bytes, c.data, back), c.problem) << c.bytes.substr(0, 20);
+}
+
+TEST(SaveFile, AGamePastTheBoundsIsNeitherSavedNorRead) {
+    SaveGame s;
+    s.keys = parse_key_script("0 space\n").keys;
+    EXPECT_EQ(save_claims(s), SaveProblem::None);
+    s.frame = kSaveFramesMax;
+    EXPECT_EQ(save_claims(s), SaveProblem::None);
+    SaveGame back;
+    EXPECT_EQ(read_save(save_bytes(s), 0, back), SaveProblem::None);
+    s.frame = kSaveFramesMax + 1;
+    EXPECT_EQ(save_claims(s), SaveProblem::TooLong);
+    EXPECT_EQ(read_save(save_bytes(s), 0, back), SaveProblem::TooLong);
+    EXPECT_STREQ(save_bound_text(SaveProblem::TooLong), "over 4 hours of play");
+    s.frame = 1;
+    s.keys.assign(kSaveKeysMax + 1, ScriptKey{1, Key{'x', 0}, 0});
+    EXPECT_EQ(save_claims(s), SaveProblem::TooManyKeys);
+    EXPECT_EQ(read_save(save_bytes(s), 0, back), SaveProblem::TooManyKeys);
+    // The most keys in their longest form still make a file under the bound.
+    s.frame = kSaveFramesMax;
+    s.keys.assign(kSaveKeysMax, ScriptKey{kSaveFramesMax, Key{0, kScanRight}, 0});
+    s.snapshot.assign(1u << 20, 's');
+    EXPECT_EQ(read_save(save_bytes(s), 0, back), SaveProblem::None);
+    // Every message fits the line over the picture.
+    for (int p = 0; p <= static_cast<int>(SaveProblem::TooBig); ++p)
+        EXPECT_LE(std::string(save_problem_text(static_cast<SaveProblem>(p))).size(), 40u) << p;
+}
+
+TEST(SaveFile, ASnapshotsBytesAreTheGamesMembersAlone) {
+    // Built over memory that held other bytes: padding never reaches them.
+    alignas(Snapshot) static unsigned char zeros[sizeof(Snapshot)], ones[sizeof(Snapshot)];
+    std::memset(ones, 0xFF, sizeof ones);
+    Snapshot* a = new (zeros) Snapshot{};
+    Snapshot* b = new (ones) Snapshot{};
+    b->machine.tones[0] = Tone{440, 3, 12.5};  // the host's time, left out
+    b->machine.toneCount = 1;
+    b->virtualHost.clock = 99;
+    EXPECT_EQ(snapshot_bytes(*a), snapshot_bytes(*b));
+    b->machine.keys[14].scan = 1;  // the game's, kept
+    EXPECT_NE(snapshot_bytes(*a), snapshot_bytes(*b));
+    a->~Snapshot();
+    b->~Snapshot();
 }
 
 }  // namespace
