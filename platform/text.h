@@ -28,7 +28,7 @@ constexpr bool parse_digits(std::string_view text, std::uint64_t most, std::uint
         unsigned d = base;
         if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
         else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        if (d >= base || v > (most - d) / base) return false;
+        if (d >= base || d > most || v > (most - d) / base) return false;
         v = v * base + d;
     }
     out = v;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -21,6 +22,48 @@ int count_colour(int colour) {
     for (auto& row : machine.screen)
         for (auto p : row) n += p == colour;
     return n;
+}
+
+TEST(Text, DigitsAloneAndNotOverTheMost) {
+    const struct {
+        const char* text;
+        std::uint64_t most;
+        unsigned base;
+        bool reads;
+        std::uint64_t value;
+    } cases[] = {
+        {"0", 0, 10, true, 0},
+        {"00012", 12, 10, true, 12},
+        {"13", 12, 10, false, 0},
+        {"7", 5, 10, false, 0},  // a digit over the most on its own
+        {"38", 3, 10, false, 0},
+        {"18446744073709551615", UINT64_MAX, 10, true, UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX, 10, false, 0},
+        {"99999999999999999999999", UINT64_MAX, 10, false, 0},
+        {"", 10, 10, false, 0},
+        {"+1", 10, 10, false, 0},
+        {"-1", 10, 10, false, 0},
+        {" 1", 10, 10, false, 0},
+        {"1 ", 10, 10, false, 0},
+        {"1a", 100, 10, false, 0},
+        {"00ff", UINT64_MAX, 16, true, 255},
+        {"FF", UINT64_MAX, 16, false, 0},
+        {"ffffffffffffffff", UINT64_MAX, 16, true, UINT64_MAX},
+        {"10000000000000000", UINT64_MAX, 16, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t v = 0;
+        EXPECT_EQ(parse_digits(c.text, c.most, v, c.base), c.reads) << c.text;
+        if (c.reads) EXPECT_EQ(v, c.value) << c.text;
+    }
+    int n = -1;
+    EXPECT_FALSE(parse_digits_in("3", 4, 9, n));
+    EXPECT_TRUE(parse_digits_in("4", 4, 9, n));
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(digits_at("120 right"), 3u);
+    EXPECT_EQ(trimmed(" \t a b \r\n"), "a b");
+    EXPECT_EQ(without_bom("\xEF\xBB\xBFx"), "x");
+    EXPECT_EQ(without_bom("\xEF\xBBx"), "\xEF\xBBx");
 }
 
 TEST_F(Platform, RandomSequenceStartsFromItsFixedSeed) {
