@@ -93,6 +93,9 @@ SaveProblem read_save(const std::string& bytes, std::uint64_t data, SaveGame& ou
     KeyScript script = parse_key_script(std::string(body.substr(at, length)));
     if (!script.error.empty()) return SaveProblem::Damaged;
     s.keys = std::move(script.keys);
+    if (s.keys.size() > kSaveKeysMax) return SaveProblem::TooManyKeys;
+    // The title waits for a key: a save always holds the one that left it.
+    if (s.keys.empty() || s.keys.front().frame != 0) return SaveProblem::Damaged;
     at += length;
     if (!field(body, at, "snapshot", value)) return SaveProblem::Damaged;
     const std::size_t blank = value.find(' ');
@@ -100,7 +103,6 @@ SaveProblem read_save(const std::string& bytes, std::uint64_t data, SaveGame& ou
         !parse_digits(value.substr(blank + 1), kSaveMaxBytes, length) || length != body.size() - at)
         return SaveProblem::Damaged;
     s.snapshot = body.substr(at);
-    if (const SaveProblem p = save_claims(s); p != SaveProblem::None) return p;
     if (s.data != data) return SaveProblem::OtherData;
     out = std::move(s);
     return SaveProblem::None;

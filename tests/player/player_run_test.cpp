@@ -468,6 +468,7 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
              s.keys.resize(1);
          }),
          damaged},
+        {"no key to leave the title", crafted([](SaveGame& s) { s.keys.erase(s.keys.begin()); }), damaged},
         {"a key gone", crafted([](SaveGame& s) { s.keys.pop_back(); }), damaged},
         {"a key after the save's frame", crafted([](SaveGame& s) { s.keys.push_back(ScriptKey{s.frame + 5, Key{0, kScanLeft}, 0}); }),
          damaged},

@@ -2,6 +2,7 @@
 // plain text in, plain values out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -213,6 +214,13 @@ TEST(RunFacts, HeaderSaysTheTimeAndEveryAssistance) {
     EXPECT_EQ(script.keys.size(), 1u);
 }
 
+// Bytes with a correct checksum after them, as a crafted save has.
+std::string with_check(const std::string& body) {
+    char check[40];
+    std::snprintf(check, sizeof check, "check %016llx\n", static_cast<unsigned long long>(fnv1a64(body)));
+    return body + check;
+}
+
 TEST(SaveFile, ReadsBackAndRefusesWhatIsNotItsOwn) {
     SaveGame s;
     s.data = 0x1234;
@@ -229,6 +237,8 @@ TEST(SaveFile, ReadsBackAndRefusesWhatIsNotItsOwn) {
     EXPECT_EQ(back.keys[0].afterNotes, 2);
     EXPECT_EQ(back.keys[2].frame, 9);
 
+    SaveGame no_title_key = s;  // its replay would wait on the title for ever
+    no_title_key.keys.erase(no_title_key.keys.begin());
     std::string flipped = bytes;
     flipped[bytes.size() / 2] ^= 1;
     const struct {
@@ -248,6 +258,8 @@ TEST(SaveFile, ReadsBackAndRefusesWhatIsNotItsOwn) {
         {"zelt", 0x1234, SaveProblem::Damaged},
         {"zeltrona save one\n", 0x1234, SaveProblem::Damaged},
         {std::string(kSaveMaxBytes + 1, 'z'), 0x1234, SaveProblem::TooBig},
+        {save_bytes(no_title_key), 0x1234, SaveProblem::Damaged},
+        {with_check("zeltrona save 1\ndata 0000000000001234\nframe 40\nkeys 38\n0 s"), 0x1234, SaveProblem::Damaged},
     };
     for (const auto& c : cases) EXPECT_EQ(read_save(c.bytes, c.data, back), c.problem) << c.bytes.substr(0, 20);
 }
@@ -271,6 +283,7 @@ TEST(SaveFile, AGamePastTheBoundsIsNeitherSavedNorRead) {
     // The most keys in their longest form still make a file under the bound.
     s.frame = kSaveFramesMax;
     s.keys.assign(kSaveKeysMax, ScriptKey{kSaveFramesMax, Key{0, kScanRight}, 0});
+    s.keys.front().frame = 0;
     s.snapshot.assign(1u << 20, 's');
     EXPECT_EQ(read_save(save_bytes(s), 0, back), SaveProblem::None);
     // Every message fits the line over the picture.
