@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "os/os.h"
+#include "platform/fnv.h"
 #include "run/level_check.h"
 #include "run/level_files.h"
 #include "tools/zdtool/pictures.h"
@@ -28,12 +29,6 @@ const char* const kObjectNames[] = {"",      "player facing left", "player facin
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::uint32_t fnv1a(const std::string& bytes) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-    return h;
 }
 
 std::string hex32(std::uint32_t v) {
@@ -62,7 +57,7 @@ IndexedImage marker_image() {
 // gets a new file and a .tmx saved earlier keeps the one it names.
 std::string keep_png(const std::string& pictures, const std::string& stem, const std::string& source,
                      const IndexedImage& image) {
-    const std::string path = join_path(pictures, stem + "-" + hex32(fnv1a(source)) + ".png");
+    const std::string path = join_path(pictures, stem + "-" + hex32(fnv1a32(source)) + ".png");
     if (!file_exists(path)) {
         const std::string scratch = path + ".part" + std::to_string(os::process_id());
         write_png(scratch, image);
