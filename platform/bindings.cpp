@@ -64,6 +64,9 @@ bool number_after(const std::string& label, const char* prefix, int low, int hig
     return parse_digits_in(std::string_view(label).substr(n), low, high, out);
 }
 
+// "F5", "Keypad4": appended, not prepended, which GCC 12 misreads as overlap.
+std::string numbered(const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); }
+
 }  // namespace
 
 const char* action_name(Action a) { return kActions[static_cast<int>(a)].name; }
@@ -139,13 +142,13 @@ std::string key_label(int code) {
     if (code >= kScanA && code < kScanA + 26) return std::string(1, static_cast<char>('A' + code - kScanA));
     if (code >= kScan1 && code < kScan0) return std::string(1, static_cast<char>('1' + code - kScan1));
     if (code == kScan0) return "0";
-    if (code >= kScanF1 && code < kScanF1 + 12) return "F" + std::to_string(code - kScanF1 + 1);
-    if (code >= kScanF13 && code < kScanF13 + 12) return "F" + std::to_string(code - kScanF13 + 13);
-    if (code >= kScanKeypad1 && code < kScanKeypad0) return "Keypad" + std::to_string(code - kScanKeypad1 + 1);
+    if (code >= kScanF1 && code < kScanF1 + 12) return numbered("F", code - kScanF1 + 1);
+    if (code >= kScanF13 && code < kScanF13 + 12) return numbered("F", code - kScanF13 + 13);
+    if (code >= kScanKeypad1 && code < kScanKeypad0) return numbered("Keypad", code - kScanKeypad1 + 1);
     if (code == kScanKeypad0) return "Keypad0";
     for (const Named& n : kKeyNames)
         if (n.code == code) return n.name;
-    return "Scan" + std::to_string(code);
+    return numbered("Scan", code);
 }
 
 bool key_from_label(const std::string& label, int& code) {
@@ -167,7 +170,7 @@ bool key_from_label(const std::string& label, int& code) {
 
 std::string pad_label(int button) {
     if (button >= 0 && button < kPadButtonCount) return kPadNames[button];
-    return "Button" + std::to_string(button);
+    return numbered("Button", button);
 }
 
 bool pad_from_label(const std::string& label, int& button) {

@@ -170,7 +170,11 @@ std::uint64_t data_fingerprint(const std::string& folder) {
         const std::string path = folder.empty() ? name : folder + "/" + name;
         std::string contents;
         const bool there = os::read_file(path, kFileMaxBytes, contents).kind == os::Kind::File;
-        h = fnv1a64(name + (there ? " " + std::to_string(contents.size()) + "\n" : " missing\n"), h);
+        std::string head = name;
+        head.append(there ? " " : " missing");
+        if (there) head.append(std::to_string(contents.size()));
+        head += '\n';
+        h = fnv1a64(head, h);
         h = fnv1a64(contents, h);
     }
     return h;

@@ -85,7 +85,7 @@ TEST_F(Level, StoredValuesAreKeptEvenOutsideTheTables) {
 
 TEST_F(Level, ACommaAtEachLineEndShiftsTheCells) {
     std::string obj;
-    for (int i = 0; i < 1809; ++i) obj += (i == 0 ? "7" : "0") + std::string(",\r\n");
+    for (int i = 0; i < 1809; ++i) obj.append(i == 0 ? "7" : "0").append(",\r\n");
     dir.write("1.obj", obj);
     dir.write("1.pln", level_text(std::vector<int>(1809, 0)));
     load_level();

@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 2, 2, 12, 32766, -32768}},
         ReadCase{"a hair beside the half", "0.50000000000000000000001,2.49999999999999999999999,35E-1,0.35D1",
                  {1, 2, 4, 4}},
-        ReadCase{"a long field keeps its value", "1" + std::string(250, '0') + "E-250", {1}},
+        ReadCase{"a long field keeps its value", std::string("1").append(250, '0').append("E-250"), {1}},
         ReadCase{"digits past the first few still count",
-                 "1" + std::string(300, '0') + "E-296,0." + std::string(300, '0') + "25E302", {10000, 25}},
+                 std::string("1").append(300, '0').append("E-296,0.").append(300, '0').append("25E302"), {10000, 25}},
         ReadCase{"exponents past any range", "0e99999999999999999999,1e-99999999999999999999,&H00000000000000000010",
                  {0, 0, 16}}),
     [](const auto& info) {

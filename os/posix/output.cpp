@@ -28,7 +28,9 @@ std::string temporary_name(int folder, const std::string& name) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     long most = ::fpathconf(folder, _PC_NAME_MAX);
     if (most <= 0) most = 255;
-    std::string out = "." + name.substr(0, static_cast<std::size_t>(std::max(1L, most - 8))) + ".";
+    std::string out(1, '.');
+    out += name.substr(0, static_cast<std::size_t>(std::max(1L, most - 8)));
+    out += '.';
     for (int i = 0; i < 6; ++i) out += letters[draw() % (sizeof letters - 1)];
     return out;
 }

@@ -66,7 +66,10 @@ std::string settings(const Options& o) {
         if (differs) s += (s.empty() ? "" : " ") + item;
     };
     std::string at;
-    for (long f : o.run.screenAt) at += (at.empty() ? "" : ",") + std::to_string(f);
+    for (long f : o.run.screenAt) {
+        if (!at.empty()) at += ',';
+        at += std::to_string(f);
+    }
     put(o.dataDir != d.dataDir, "data=" + o.dataDir);
     put(o.headless, "headless");
     put(o.run.keys != d.run.keys, "keys=" + o.run.keys);

@@ -72,7 +72,7 @@ TEST(LevelMap, FaultsNameTheirLine) {
     auto replace_row = [&](const std::string& block, int row, const std::string& with) {
         std::string map = good;
         std::size_t at = map.find("\n" + block + "\n");
-        at = map.find("\n" + std::to_string(row) + "|", at) + 1;
+        at = map.find(std::string(1, '\n').append(std::to_string(row)).append("|"), at) + 1;
         const std::size_t end = map.find('\n', at);
         return map.replace(at, end - at, with);
     };
@@ -103,7 +103,7 @@ TEST(LevelMap, ReadsLevelFilesByTheGamesNumberRules) {
     std::string pln, obj;
     for (int k = 0; k < 1809; ++k) {
         pln += (k == 10 ? "+3" : "0") + std::string(k % 2 ? "\r\n" : " ");
-        obj += (k == 9 * 4 + 5 ? "2" : "0") + std::string(",");
+        obj.append(k == 9 * 4 + 5 ? "2" : "0").append(",");
     }
     Scratch s;
     s.write("1.pln", pln);
