@@ -2,8 +2,9 @@
 # Installs the build into a prefix holding a space, as a user would with
 # cmake --install, and checks what desktops and users rely on:
 # every installed file is in the manifest, the desktop entry and metadata
-# validate, the manual page renders and names every option of --help, and
-# the installed program started from an empty folder finds its data.
+# validate, the manual page renders and names every option of --help, the
+# installed program started from an empty folder finds its data, and
+# uninstall.cmake leaves the prefix as it was before, a second install too.
 #   install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1
@@ -15,15 +16,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/empty"
+# What the prefix held before: a folder others share, one empty, and a file of another program.
+mkdir -p "$prefix/share/applications" "$prefix/share/icons/hicolor/48x48/apps" "$prefix/bin"
+echo other >"$prefix/share/icons/hicolor/48x48/apps/other.png"
+find "$work/a prefix" | sort >"$work/before"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 # The manifest names every file the install wrote, and nothing else.
-(cd "$prefix" && find . -type f | sed "s|^\.|$prefix|" | sort) >"$work/found"
+(cd "$prefix" && find . -type f ! -name other.png | sed "s|^\.|$prefix|" | sort) >"$work/found"
 grep -F "$prefix/" "$build/install_manifest.txt" | sort >"$work/listed"
 diff "$work/listed" "$work/found" || fail "install_manifest.txt and the installed files differ"
 
 desktop="$prefix/share/applications/$id.desktop"
 grep -qxF "Exec=\"$prefix/bin/zeltrona\"" "$desktop" || fail "Exec= is not the quoted program: $(grep ^Exec "$desktop")"
+# The shell ties the window to its entry by the window's class, the application id.
+grep -qxF "StartupWMClass=$id" "$desktop" || fail "StartupWMClass= is not $id: $(grep ^StartupWMClass "$desktop")"
 for size in 16 32 48 64 128 256 512; do
   [[ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" ]] || fail "no ${size}px icon"
 done
@@ -65,4 +72,11 @@ js="$prefix/share/zeltrona/tiled/zeltrona.js"
 grep -qxF "const zdtool = \"$prefix/libexec/zeltrona/zdtool\";" "$js" || fail "the Tiled extension names $(grep '^const zdtool' "$js")"
 XDG_CACHE_HOME="$work/cache" "$prefix/libexec/zeltrona/zdtool" tiled open "$prefix/share/zeltrona" | grep -q '^objects' ||
   fail "the installed zdtool does not open the installed level for Tiled"
-echo "install into \"$prefix\": all checks passed"
+
+# Installed again over itself, then removed: the prefix is as it was, the
+# shared folder, the empty one and the other program's file kept.
+cmake --install "$build" --prefix "$prefix" >"$work/install-again.log"
+cmake -P "$build/uninstall.cmake" >"$work/uninstall.log"
+find "$work/a prefix" | sort >"$work/after"
+diff "$work/before" "$work/after" || fail "uninstall.cmake did not leave the prefix as it was"
+echo "install into \"$prefix\" and its removal: all checks passed"
