@@ -23,8 +23,8 @@ const OptionDoc kOptionDocs[] = {
 
     {"--fps", OptionValue::Required, "N", OptionMode::Window, "frames per second, 1 to 1000 (default 70)",
      "Every speed of the game is counted in frames: 70 is the pace it was made for."},
-    {"--scale", OptionValue::Required, "N", OptionMode::Window, "open the window N times the 320x240 picture",
-     "N is 1 to 16; without it, or when N is too large for the screen, the window is the "
+    {"--scale", OptionValue::Required, "N", OptionMode::Window, "window N times 320x240, 0 to 16 (0: largest that fits)",
+     "Without it, with 0, or when N is too large for the screen, the window is the "
      "largest multiple that fits."},
     {"--fullscreen", OptionValue::None, nullptr, OptionMode::Window, "start in fullscreen (Alt+Enter toggles)",
      nullptr},
@@ -188,7 +188,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
             }
         }
         else if (a == "--fps") { number(1, 1000, n); o.fps = static_cast<int>(n); }
-        else if (a == "--scale") { number(1, 16, n); o.scale = static_cast<int>(n); }
+        else if (a == "--scale") { number(0, 16, n); o.scale = static_cast<int>(n); }
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--mute") o.mute = true;
         else if (a == "--square-pixels") o.squarePixels = true;

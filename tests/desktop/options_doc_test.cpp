@@ -119,7 +119,6 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
         {{"--version"}, "version"},
         {{"--fps", "0"}, "refused", "--fps"},
         {{"--fps", "1001"}, "refused", "--fps"},
-        {{"--scale", "0"}, "refused", "--scale"},
         {{"--scale", "17"}, "refused", "--scale"},
         {{"--headless", "--frames", "-1"}, "refused", "--frames"},
         {{"--headless", "--frames", "+5"}, "refused", "--frames"},
@@ -160,6 +159,20 @@ TEST(OptionTable, RefusalsNameTheOption) {
         {{"--headless", "--screen-at", "1"}, "--screen-at needs --screens DIR"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error) << c.args[0];
+}
+
+// 0, the settings file's default, is the largest that fits: on the command
+// line it undoes a scale the file set.
+TEST(OptionTable, ScaleZeroIsTheLargestThatFits) {
+    Options fromFile;
+    fromFile.scale = 3;
+    std::vector<std::string> args{"zeltrona", "--scale", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const Options o = parse_options(static_cast<int>(argv.size()), argv.data(), fromFile);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.scale, 0);
+    EXPECT_EQ(parse({"--scale", "17"}).error, "--scale takes a whole number from 0 to 16");
 }
 
 TEST(OptionTable, OptionalValueIsTakenOnlyWhenItIsNotAnOption) {
