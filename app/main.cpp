@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     }
     errno = 0;
     if (o.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage_text(settings_path()).c_str(), stdout);
         return unless_stopped(finish_stdout(0));
     }
     if (o.version) {

@@ -1,33 +1,14 @@
-// Writes the manual page zeltrona.6 from the option table that --help is
-// made of, so the two never disagree.
-//   zd_manpage VERSION DATE DATADIR [OUT]
+// Writes the manual page zeltrona.6 from the tables --help is made of (the
+// options, and the keys of platform/bindings.h), so the two never disagree.
+//   zd_manpage VERSION DATE DATADIR URL [OUT]
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "app/options.h"
+#include "platform/bindings.h"
 
 namespace {
-
-struct Row {
-    const char* left;
-    const char* right;
-};
-
-const Row kKeys[] = {
-    {"Left, Right", "turn; pressed again, walk"},
-    {"Up", "jump"},
-    {"Esc", "end the game (\"game over\")"},
-    {"any key", "leave the title; cut short the last words"},
-    {"Alt+Enter", "fullscreen on and off"},
-};
-
-const Row kPadButtons[] = {
-    {"d-pad, left stick", "walk, as the arrows"},
-    {"A (south), d-pad up", "jump"},
-    {"Back", "as Esc"},
-    {"Start", "as Enter: leaves the title"},
-};
 
 // Text for roff: a backslash shown as such, a line never starting with a
 // control character, and hyphens as minus signs where they are options.
@@ -68,7 +49,10 @@ std::string sentence(std::string text) {
     return text + ".";
 }
 
-std::string page(const std::string& version, const std::string& date, const std::string& dataDir) {
+std::string keys_of(Action a) { return key_list(default_bindings().keys[static_cast<int>(a)], false); }
+
+std::string page(const std::string& version, const std::string& date, const std::string& dataDir,
+                 const std::string& url) {
     std::string m;
     m += ".TH ZELTRONA 6 \"" + date + "\" \"zeltrona " + roff(version) + "\" \"Games\"\n";
     m += ".SH NAME\nzeltrona \\- zeltrona drubis \\-part xiro\\-, a side\\-scrolling action game\n";
@@ -92,23 +76,38 @@ std::string page(const std::string& version, const std::string& date, const std:
         for (int j = 0; j < kOptionDocCount; ++j) {
             const OptionDoc& doc = kOptionDocs[j];
             if (doc.mode != mode.mode) continue;
-            m += ".TP\n" + option_item(doc) + "\n" + roff(sentence(doc.help));
+            m += ".TP\n" + option_item(doc) + "\n" + roff(sentence(option_help(doc, "$XDG_CONFIG_HOME/zeltrona/zeltrona.ini")));
             if (doc.more) m += std::string(" ") + roff(doc.more);
             m += "\n";
         }
     }
-    m += ".SH KEYS\n";
-    for (const Row& k : kKeys) m += ".TP\n.B " + roff(k.left) + "\n" + roff(sentence(k.right)) + "\n";
-    m += ".PP\nA game controller works without setup:\n";
-    for (const Row& k : kPadButtons) m += ".TP\n.B " + roff(k.left) + "\n" + roff(sentence(k.right)) + "\n";
+    m += ".SH KEYS\n"
+         "The window's keys, with the game controller's buttons after a slash; a controller works without "
+         "setup. Keys are named by where they sit on the keyboard, so another layout plays with the same "
+         "fingers. These are the defaults: \\fB\\-\\-setup\\-keys\\fR, or \\fBkey.\\fIACTION\\fR and "
+         "\\fBpad.\\fIACTION\\fR lines in the settings file, bind others.\n";
+    for (const KeyRow& k : key_rows(default_bindings()))
+        m += ".TP\n.B " + roff(key_row_keys(k)) + "\n" + roff(key_row_text(k)) + "\n";
     m += ".SH FILES\n"
          ".ad l\n.nh\n"  // a wrapped path leaves a short line, and is never hyphenated
          ".TP\n.I " + roff_path(dataDir) + "\n"
          "The installed game: the level \\fI1.pln\\fR and \\fI1.obj\\fR, the tile pictures \\fI1.GRD\\fR "
-         "to \\fI9.GRD\\fR, the sprites \\fI1.spr\\fR to \\fI10.spr\\fR and the title tune \\fI1.sng\\fR. "
+         "to \\fI9.GRD\\fR, the sprites \\fI1.spr\\fR to \\fI10.spr\\fR and the title tune \\fI1.sng\\fR; "
+         "and \\fItiled/zeltrona.js\\fR, the extension that opens the level in Tiled. "
          "The program finds it beside itself, wherever the installation went.\n"
          ".TP\n.I $XDG_CONFIG_HOME/zeltrona/zeltrona.ini\n"
-         "The settings file (\\fI~/.config/zeltrona/zeltrona.ini\\fR when \\fBXDG_CONFIG_HOME\\fR is not set).\n";
+         "The settings file (\\fI~/.config/zeltrona/zeltrona.ini\\fR when \\fBXDG_CONFIG_HOME\\fR is not set), "
+         "or the one \\fB\\-\\-settings\\fR names. Read when it is there, never needed; "
+         "\\fB\\-\\-write\\-settings\\fR writes it.\n"
+         ".TP\n.I $XDG_STATE_HOME/zeltrona/quicksave\n"
+         "The quicksave (\\fI~/.local/state/zeltrona/quicksave\\fR when \\fBXDG_STATE_HOME\\fR is not set): "
+         "written by " + roff(keys_of(Action::Quicksave)) + " and read by " + roff(keys_of(Action::Quickload)) +
+         ", it holds the keys played since the title, a fingerprint of the game's files and a snapshot of the run.\n";
+    m += ".SH ENVIRONMENT\n"
+         "The window reads these; the headless run and \\fB\\-\\-check\\fR read none.\n";
+    for (int i = 0; i < kEnvironmentDocCount; ++i)
+        m += ".TP\n.B " + roff(kEnvironmentDocs[i].names) + "\n" + roff(sentence(kEnvironmentDocs[i].meaning)) + "\n";
+    m += ".PP\nThe window library reads its other variables as it always does.\n";
     m += ".SH EXIT STATUS\n";
     for (int i = 0; i < kExitStatusDocCount; ++i)
         m += ".TP\n.B " + roff(kExitStatusDocs[i].status) + "\n" + roff(sentence(kExitStatusDocs[i].meaning)) + "\n";
@@ -116,25 +115,37 @@ std::string page(const std::string& version, const std::string& date, const std:
          ".TP\n.B zeltrona \\-\\-fullscreen\nPlay on the whole screen.\n"
          ".TP\n.B zeltrona \\-\\-headless \\-\\-keys win.keys \\-\\-trace trace.jsonl\n"
          "Play a key script as fast as the machine computes and write the state after every frame.\n";
+    m += ".SH BUGS\n"
+         "Report them on the game's page, \\fI" + roff_path(url) + "\\fR, with the recording of a game that shows "
+         "the fault (\\fB\\-\\-record\\fR \\fIFILE\\fR): it replays the same on any machine, in the window "
+         "with \\fB\\-\\-replay\\fR and headless with \\fB\\-\\-keys\\fR.\n"
+         ".PP\n"
+         "The game keeps its rules and timing as they were made, odd corners included: a change would alter "
+         "every recorded game.\n";
+    m += ".SH SEE ALSO\n"
+         ".BR tiled (1),\n"
+         "to edit the level with the extension under \\fI" + roff_path(dataDir) + "/tiled\\fR;\n"
+         "the game's page, \\fI" + roff_path(url) + "\\fR.\n";
     return m;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fputs("usage: zd_manpage VERSION DATE DATADIR [OUT]\n", stderr);
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: zd_manpage VERSION DATE DATADIR URL [OUT]\n", stderr);
         return 2;
     }
-    const std::string text = page(argv[1], argv[2], argv[3]);
-    std::FILE* out = argc == 5 ? std::fopen(argv[4], "w") : stdout;
+    const std::string text = page(argv[1], argv[2], argv[3], argv[4]);
+    const char* const name = argc == 6 ? argv[5] : nullptr;
+    std::FILE* out = name ? std::fopen(name, "w") : stdout;
     if (!out) {
-        std::perror(argv[4]);
+        std::perror(name);
         return 1;
     }
     const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if ((argc == 5 ? std::fclose(out) : std::fflush(out)) != 0 || !ok) {
-        std::perror(argc == 5 ? argv[4] : "stdout");
+    if ((name ? std::fclose(out) : std::fflush(out)) != 0 || !ok) {
+        std::perror(name ? name : "stdout");
         return 1;
     }
     return 0;

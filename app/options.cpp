@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/bindings.h"
 #include "platform/text.h"
+
+const char* const kKeysHeading = "Keys in the window (keys / pad buttons), unless the settings bind others:";
 
 const ModeDoc kModeDocs[] = {
     {OptionMode::Any, nullptr},
@@ -47,7 +50,7 @@ const OptionDoc kOptionDocs[] = {
     {"--timer", OptionValue::None, nullptr, OptionMode::Window, "show the time played beside the picture (F2 toggles)",
      "Frames divided by 70, as m:ss.cc; the time is also said on the standard output when the game ends."},
     {"--settings", OptionValue::Required, "FILE", OptionMode::Window,
-     "read the settings from FILE (default ~/.config/zeltrona/zeltrona.ini)",
+     "read the settings from FILE (default {settings})",
      "NAME = VALUE lines; the command line overrides them. XDG_CONFIG_HOME moves the default."},
     {"--write-settings", OptionValue::None, nullptr, OptionMode::Window,
      "write the settings in use to the settings file, then exit",
@@ -89,6 +92,23 @@ const ExitStatusDoc kExitStatusDocs[] = {
 };
 const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[0];
 
+const EnvironmentDoc kEnvironmentDocs[] = {
+    {"XDG_CONFIG_HOME", "the folder of the settings file, zeltrona/zeltrona.ini in it; ~/.config when unset or not "
+                        "an absolute path"},
+    {"XDG_STATE_HOME", "the folder of the quicksave, zeltrona/quicksave in it; ~/.local/state when unset or not an "
+                       "absolute path"},
+    {"HOME", "the home folder those fall back on; when it is unset or empty, the user's entry in the password "
+             "database names it"},
+    {"DISPLAY, WAYLAND_DISPLAY", "the display the window opens on; with neither, and no SDL_VIDEODRIVER, the window "
+                                 "does not start (\"No display for the window\")"},
+    {"SDL_VIDEODRIVER, SDL_AUDIODRIVER", "the window library's drivers for the picture (x11, wayland) and the sound "
+                                         "(pulseaudio, pipewire, alsa, dummy); a video driver that shows nothing is "
+                                         "used only when named"},
+    {"SDL_GAMECONTROLLERCONFIG", "mappings for game controllers the window library does not know"},
+    {"ZD_PRESENT", "how the window presents its picture, surface or renderer, for measuring both"},
+};
+const int kEnvironmentDocCount = sizeof kEnvironmentDocs / sizeof kEnvironmentDocs[0];
+
 const OptionDoc* find_option_doc(const std::string& name) {
     const std::string key = name == "-h" ? "--help" : name;
     for (const OptionDoc& doc : kOptionDocs)
@@ -103,10 +123,17 @@ std::string option_synopsis(const OptionDoc& doc) {
     return s;
 }
 
-std::string usage_text() {
-    const auto row = [](std::string left, const char* right) {
+std::string option_help(const OptionDoc& doc, const std::string& settingsFile) {
+    std::string help = doc.help;
+    const std::string mark = "{settings}";
+    if (const std::size_t at = help.find(mark); at != std::string::npos) help.replace(at, mark.size(), settingsFile);
+    return help;
+}
+
+std::string usage_text(const std::string& settingsFile) {
+    const auto row = [](std::string left, const std::string& right, std::size_t width) {
         left = "  " + left;
-        left += left.size() < 22 ? std::string(22 - left.size(), ' ') : std::string("  ");
+        left += left.size() < width ? std::string(width - left.size(), ' ') : std::string("  ");
         return left + right + "\n";
     };
     std::string text =
@@ -118,17 +145,17 @@ std::string usage_text() {
     for (const ModeDoc& mode : kModeDocs) {
         if (mode.title) text += mode.title + std::string("\n");
         for (const OptionDoc& doc : kOptionDocs)
-            if (doc.mode == mode.mode) text += row(option_synopsis(doc), doc.help);
+            if (doc.mode == mode.mode) text += row(option_synopsis(doc), option_help(doc, settingsFile), 22);
     }
+    const std::vector<KeyRow> keys = key_rows(default_bindings());
+    std::size_t width = 0;
+    for (const KeyRow& k : keys) width = std::max(width, key_row_keys(k).size() + 4);
+    text += std::string(kKeysHeading) + "\n";
+    for (const KeyRow& k : keys) text += row(key_row_keys(k), k.what, width);
     text += "Exit status:\n";
-    for (const ExitStatusDoc& s : kExitStatusDocs) text += row(s.status, s.meaning);
+    for (const ExitStatusDoc& s : kExitStatusDocs) text += row(s.status, s.meaning, 22);
     return text;
 }
-
-namespace {
-const std::string usage = usage_text();
-}
-const char* const kUsage = usage.c_str();
 
 Options parse_options(int argc, char** argv) { return parse_options(argc, argv, Options{}); }
 

@@ -61,17 +61,30 @@ struct ExitStatusDoc {
     const char* meaning;
 };
 
+// A variable of the environment the window run reads (the headless run and
+// --check read none of them).
+struct EnvironmentDoc {
+    const char* names;  // "DISPLAY, WAYLAND_DISPLAY"
+    const char* meaning;
+};
+
 extern const ModeDoc kModeDocs[];
 extern const int kModeDocCount;
 extern const OptionDoc kOptionDocs[];
 extern const int kOptionDocCount;
 extern const ExitStatusDoc kExitStatusDocs[];
 extern const int kExitStatusDocCount;
+extern const EnvironmentDoc kEnvironmentDocs[];
+extern const int kEnvironmentDocCount;
 
 // The row of an option ("--data", also "-h"), or null.
 const OptionDoc* find_option_doc(const std::string& name);
 // "--data DIR", "--check [DIR]".
 std::string option_synopsis(const OptionDoc& doc);
-// The text of --help, built from the tables.
-std::string usage_text();
-extern const char* const kUsage;
+// An option's line of help; the --settings one names `settingsFile`, the
+// default the program really reads.
+std::string option_help(const OptionDoc& doc, const std::string& settingsFile);
+// The text of --help, built from the tables and the default keys
+// (platform/bindings.h).
+std::string usage_text(const std::string& settingsFile);
+extern const char* const kKeysHeading;

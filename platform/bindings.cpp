@@ -10,14 +10,31 @@ namespace {
 struct ActionInfo {
     const char* name;
     const char* help;
+    const char* more;  // for the manual page and the README
 };
 
 const ActionInfo kActions[kActionCount] = {
-    {"left", "turn and walk left"},  {"right", "turn and walk right"},
-    {"jump", "jump"},                {"end", "end the game"},
-    {"pause", "pause"},              {"quicksave", "save the game"},
-    {"quickload", "load the saved game"}, {"rewind", "rewind (hold)"},
-    {"help", "show the keys"},       {"timer", "show the timer"},
+    {"left", "turn and walk left", "The first press turns, the next ones walk."},
+    {"right", "turn and walk right", "The first press turns, the next ones walk."},
+    {"jump", "jump", ""},
+    {"end", "end the game", "As when the lives run out: \"game over\"."},
+    {"pause", "pause and go on",
+     "The frames and the tones hold and \"paused\" shows; pressed again, the game goes on where it stopped."},
+    {"quicksave", "save the game", "One quicksave, kept in the player's files."},
+    {"quickload", "load the saved game", "Also on the title and over the closing text."},
+    {"rewind", "rewind while held",
+     "The last minute, frame by frame, twice as fast after a second and four times after two; the picture and "
+     "the tones go back with it, also out of \"game over\"."},
+    {"help", "show the keys", "The keys in use, over the picture; pressed again, hidden."},
+    {"timer", "show the timer", "The time played, frames divided by 70 as m:ss.cc, beside the picture."},
+};
+
+// What the window does itself, whatever the bindings.
+const KeyRow kWindowKeys[] = {
+    {"Alt+Enter", "", "fullscreen on and off", ""},
+    {"", "left stick", "walk and jump, as the arrows", ""},
+    {"Enter, Space, letters, digits", "", "leave the title, cut short the closing text",
+     "The game's keys above do too; the window's own keys never reach the game."},
 };
 
 struct Named {
@@ -209,4 +226,26 @@ bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, st
         if (comma == std::string::npos) return true;
         start = comma + 1;
     }
+}
+
+std::vector<KeyRow> key_rows(const Bindings& b) {
+    std::vector<KeyRow> rows;
+    for (int a = 0; a < kActionCount; ++a)
+        rows.push_back(KeyRow{b.keys[a].empty() ? "" : key_list(b.keys[a], false),
+                              b.pads[a].empty() ? "" : key_list(b.pads[a], true), kActions[a].help, kActions[a].more});
+    for (const KeyRow& row : kWindowKeys) rows.push_back(row);
+    return rows;
+}
+
+std::string key_row_keys(const KeyRow& row) {
+    if (row.pads.empty()) return row.keys;
+    return row.keys.empty() ? row.pads : row.keys + " / " + row.pads;
+}
+
+std::string key_row_text(const KeyRow& row) {
+    std::string text = row.what;
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    text += '.';
+    if (*row.more) text.append(" ").append(row.more);
+    return text;
 }

@@ -31,7 +31,7 @@ inline bool is_game_action(Action a) { return static_cast<int>(a) < kGameActionC
 
 // "left", "quicksave", ...: the names the settings file uses.
 const char* action_name(Action a);
-// What the key setup and the help say: "walk left", "save the game".
+// What the key setup, the help and the documents say: "turn and walk left".
 const char* action_help(Action a);
 bool action_from_name(const std::string& name, Action& out);
 // The key a game action gives the game.
@@ -77,3 +77,21 @@ std::string key_list(const std::vector<int>& codes, bool pad);
 // Reads such a list; "none" or an empty one binds nothing. On a bad name,
 // false with `bad` set to it.
 bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad);
+
+// One row of the keys' table: an action with its keys, or a key the window
+// handles itself. The one source of --help's keys, the manual page's KEYS
+// and the README's table (tests/desktop checks them), and for the help list.
+struct KeyRow {
+    std::string keys;  // "Left, Keypad4"; empty for none
+    std::string pads;  // "DpadLeft"; empty for none
+    const char* what;  // one line: "turn and walk left"
+    const char* more;  // further sentences for the manual page and the README, or ""
+};
+
+// Every action with its keys and buttons in `b`, in order, then the
+// window's own keys.
+std::vector<KeyRow> key_rows(const Bindings& b);
+// "Left, Keypad4 / DpadLeft": the keys, then the buttons after a slash.
+std::string key_row_keys(const KeyRow& row);
+// "Turn and walk left. The first press turns, the next ones walk."
+std::string key_row_text(const KeyRow& row);

@@ -59,9 +59,20 @@ if command -v man >/dev/null; then
   for option in $("$prefix/bin/zeltrona" --help | grep -oE '^ +--[a-z-]+' | tr -d ' '); do
     grep -qE -- "^ +$option( |$)" "$work/man.txt" || fail "the manual page lacks $option"
   done
+  # Every key --help lists is in KEYS, what it does right after it.
+  flat=$(tr -d ' \t\n' <"$work/man.txt")
+  "$prefix/bin/zeltrona" --help | sed -n '/^Keys in the window/,/^Exit status:/{/^  /p}' >"$work/keys"
+  [[ -s "$work/keys" ]] || fail "--help lists no keys"
+  while IFS= read -r line; do
+    grep -qiF -- "$(tr -d ' ' <<<"$line")" <<<"$flat" || fail "the manual page lacks the key line: $line"
+  done <"$work/keys"
 else
   echo "man not installed: not run"
 fi
+
+# --help names the settings file the program reads.
+XDG_CONFIG_HOME="$work/my config" "$prefix/bin/zeltrona" --help |
+  grep -qF -- "(default $work/my config/zeltrona/zeltrona.ini)" || fail "--help does not name \$XDG_CONFIG_HOME's settings"
 
 # Started from a folder without a level, the program plays the installed one.
 (cd "$work/empty" && "$prefix/bin/zeltrona" --headless --frames 50 --trace "$work/trace.jsonl") ||

@@ -40,7 +40,7 @@ TEST(OptionTable, EveryRowParsesAsTheTableSays) {
 }
 
 TEST(OptionTable, HelpShowsEveryRowUnderItsModeHeading) {
-    const std::string help = kUsage;
+    const std::string help = usage_text("/cfg/zeltrona/zeltrona.ini");
     for (int m = 0; m < kModeDocCount; ++m) {
         const ModeDoc& mode = kModeDocs[m];
         const std::size_t heading = mode.title ? help.find(std::string(mode.title) + "\n") : 0;
@@ -51,7 +51,7 @@ TEST(OptionTable, HelpShowsEveryRowUnderItsModeHeading) {
             if (doc.mode != mode.mode) continue;
             const std::size_t at = help.find("  " + option_synopsis(doc) + " ");
             EXPECT_TRUE(at > heading && at < next) << doc.name << " is not under its heading";
-            EXPECT_NE(help.find(doc.help), std::string::npos) << doc.name;
+            EXPECT_NE(help.find(option_help(doc, "/cfg/zeltrona/zeltrona.ini")), std::string::npos) << doc.name;
         }
     }
     for (int i = 0; i < kExitStatusDocCount; ++i) EXPECT_NE(help.find(kExitStatusDocs[i].meaning), std::string::npos);
