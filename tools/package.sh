@@ -4,25 +4,37 @@
 # dependencies dpkg-shlibdeps finds in the program, then checked by lintian.
 #   bash tools/package.sh [BUILD_DIR]     (default build-package)
 # ZD_JOBS sets the build's parallel jobs (default: every core).
+# The same sources give the same package byte for byte: every time in it is
+# SOURCE_DATE_EPOCH, by default the last commit's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 build=${1:-build-package}
 bash tools/deps.sh dpkg-dev lintian
+export LC_ALL=C  # the order of every sorted list
+release_date=$(sed -n 's/^set(ZD_RELEASE_DATE \([0-9-]*\)).*/\1/p' dist/CMakeLists.txt)
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date -u -d "$release_date" +%s)
+fi
+export SOURCE_DATE_EPOCH
 
-# Debian's hardening flags, as a package build of Debian's own would use.
+# Debian's hardening flags, as a package build of Debian's own would use,
+# given on every run: CMake reads CXXFLAGS only into a new build folder.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-export CXXFLAGS="$CPPFLAGS $CXXFLAGS"  # CMake reads no CPPFLAGS
+mkdir -p "$build"
+# The source folder is "." in the programs already; the build folder's name
+# must not reach them either (their build id hashes the debug paths).
+cxxflags="$CPPFLAGS $CXXFLAGS -ffile-prefix-map=$(cd "$build" && pwd)=build"
 # Debian puts games in /usr/games; the program finds /usr/share/zeltrona from there.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-  -DZD_TESTS=OFF -DZD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DZD_TESTS=OFF -DZD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${ZD_JOBS:-$(nproc)}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 homepage=$(sed -n 's/^ZD_WEB_URL:STRING=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 maintainer=${ZD_MAINTAINER:-"Zeltrona developers <dev@zeltrona.invalid>"}
-date=$(date -R -u -d "$(sed -n 's/^set(ZD_RELEASE_DATE \([0-9-]*\)).*/\1/p' dist/CMakeLists.txt)")
+date=$(date -R -u -d "$release_date")
 deb=$top/zeltrona_${version}_${arch}.deb
 
 work=$(mktemp -d)
@@ -32,20 +44,19 @@ umask 022
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 
 # What Debian asks of every package: compressed manual pages and changelog,
-# a copyright file.
+# a copyright file, here in the machine-readable format.
 gzip -9n "$root/usr/share/man/man6/zeltrona.6"
 doc=$root/usr/share/doc/zeltrona
 mkdir -p "$doc"
 printf 'zeltrona (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
   "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 {
-  echo "zeltrona drubis -part xiro-, written by the zeltrona developers ($homepage)."
+  sed "s|@HOMEPAGE@|$homepage|; s|@MAINTAINER@|$maintainer|" dist/copyright.in
   echo
-  echo "Copyright (c) 2026 the zeltrona developers, under the MIT licence:"
-  echo
-  sed -n '/^Permission/,$p' LICENSE
+  echo "License: Expat"
+  # The licence's own words, as a paragraph's lines: a blank line is " .".
+  sed -n '/^Permission/,$p' LICENSE | sed 's/^$/./; s/^/ /'
 } >"$doc/copyright"
-
 # The runtime libraries the programs really link, as Debian names them:
 # the window's program (in libexec) brings SDL's, zdtool (there too, for the
 # Tiled extension) libpng's.
@@ -61,7 +72,7 @@ Package: zeltrona
 Version: $version
 Architecture: $arch
 Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Installed-Size: $(du -sk --apparent-size --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
 Section: games
 Priority: optional
@@ -76,6 +87,8 @@ Description: side-scrolling action game on a 320x200 screen of 256 colours
  replays.
 CONTROL
 
+# No time later than the sources' (dpkg-deb stamps the archive itself with it).
+find "$root" -newermt "@$SOURCE_DATE_EPOCH" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "$deb"
 echo "Depends: $depends"
