@@ -54,7 +54,9 @@ TEST(Text, DigitsAloneAndNotOverTheMost) {
     for (const auto& c : cases) {
         std::uint64_t v = 0;
         EXPECT_EQ(parse_digits(c.text, c.most, v, c.base), c.reads) << c.text;
-        if (c.reads) EXPECT_EQ(v, c.value) << c.text;
+        if (c.reads) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     int n = -1;
     EXPECT_FALSE(parse_digits_in("3", 4, 9, n));
