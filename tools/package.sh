@@ -87,8 +87,8 @@ Description: side-scrolling action game on a 320x200 screen of 256 colours
  replays.
 CONTROL
 
-# No time later than the sources' (dpkg-deb stamps the archive itself with it).
-find "$root" -newermt "@$SOURCE_DATE_EPOCH" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+# Every file's time is the sources' (dpkg-deb stamps the archive itself with it).
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 echo "$deb"
 echo "Depends: $depends"
