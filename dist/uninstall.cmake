@@ -6,8 +6,12 @@ cmake_minimum_required(VERSION 3.20)
 set(build "${CMAKE_CURRENT_LIST_DIR}")
 set(manifest "${build}/install_manifest.txt")
 set(record "${build}/install_folders.txt")
-if(NOT EXISTS "${manifest}")
-  message(FATAL_ERROR "nothing to remove: no ${manifest} (it is written by cmake --install)")
+# The record is written by a prefix install alone: a staged one (DESTDIR)
+# leaves a manifest without DESTDIR in its names, which must not be taken
+# for the system's files; and this script takes the record away once done.
+if(NOT EXISTS "${manifest}" OR NOT EXISTS "${record}")
+  message(FATAL_ERROR "nothing to remove: no prefix install from ${build} is recorded "
+                      "(cmake --install writes install_manifest.txt and install_folders.txt)")
 endif()
 
 file(STRINGS "${manifest}" files)
@@ -18,10 +22,7 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
-set(folders)
-if(EXISTS "${record}")
-  file(STRINGS "${record}" folders)
-endif()
+file(STRINGS "${record}" folders)
 # Deepest first: a folder sorts after every folder holding it.
 list(SORT folders)
 list(REVERSE folders)

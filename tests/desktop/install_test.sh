@@ -90,4 +90,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install-again.log"
 cmake -P "$build/uninstall.cmake" >"$work/uninstall.log"
 find "$work/a prefix" | sort >"$work/after"
 diff "$work/before" "$work/after" || fail "uninstall.cmake did not leave the prefix as it was"
+# Done once; again, it has nothing to remove and says so.
+! cmake -P "$build/uninstall.cmake" 2>"$work/uninstall-again.log" || fail "uninstall.cmake ran twice"
+grep -q "nothing to remove" "$work/uninstall-again.log" || fail "uninstall.cmake again: $(cat "$work/uninstall-again.log")"
 echo "install into \"$prefix\" and its removal: all checks passed"
