@@ -243,12 +243,12 @@ TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
         let_host_run();
         EXPECT_EQ(keys(), c.key) << SDL_GetKeyName(c.sym);
     }
-    sdl_host_take_actions();  // forget the presses so far
+    windowHost.poll();  // forget the presses so far
     push_key_event(SDLK_p, true);
     push_key_event(SDLK_F5, true);
     push_key_event(SDLK_F5, false);
     push_button(SDL_CONTROLLER_BUTTON_Y, true);
-    const ActionInput in = sdl_host_take_actions();
+    const ActionInput in = windowHost.poll();
     EXPECT_EQ(in.pressed[static_cast<int>(Action::Pause)], 1);
     EXPECT_TRUE(in.held[static_cast<int>(Action::Pause)]);
     EXPECT_EQ(in.pressed[static_cast<int>(Action::Quicksave)], 1);
@@ -256,7 +256,7 @@ TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
     EXPECT_TRUE(in.held[static_cast<int>(Action::Rewind)]);
     push_key_event(SDLK_p, false);
     push_button(SDL_CONTROLLER_BUTTON_Y, false);
-    const ActionInput after = sdl_host_take_actions();
+    const ActionInput after = windowHost.poll();
     EXPECT_EQ(after.pressed[static_cast<int>(Action::Pause)], 0);
     EXPECT_FALSE(after.held[static_cast<int>(Action::Pause)]);
     EXPECT_FALSE(after.held[static_cast<int>(Action::Rewind)]);

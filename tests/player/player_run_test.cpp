@@ -47,8 +47,8 @@ void push_winning_keys() {
         if (k.frame == next || (next == 1 && k.frame == 0)) push_key(k.key);
 }
 
-PlayerInput poll() {
-    PlayerInput in;
+ActionInput poll() {
+    ActionInput in;
     const long look = looks++;
     if (getenv("ZD_DEBUG_LOOKS")) std::fprintf(stderr, "look %ld frame %ld title %d\n", look, sessionState.frame, sessionState.onTitle);
     // The title's first look: a key to leave it.
@@ -60,8 +60,8 @@ PlayerInput poll() {
     return in;
 }
 
-void show(const std::vector<TextLine>& lines, const std::string&) {
-    for (const TextLine& l : lines)
+void show(const std::vector<OverlayLine>& lines, const std::string&) {
+    for (const OverlayLine& l : lines)
         if (l.row == 23) lastMessage = l.text;
 }
 
@@ -78,8 +78,8 @@ double fake_seconds() { return looks * 0.0143; }
 void nothing() {}
 void no_tone(int16, int) {}
 
-PlayerHost test_host() {
-    PlayerHost h;
+WindowHost test_host() {
+    WindowHost h;
     h.poll = poll;
     h.show = show;
     h.present = present;
