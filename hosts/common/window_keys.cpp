@@ -82,8 +82,10 @@ bool bound_down(WindowKeys& k, bool pad, int code, int id, double now) {
     return true;
 }
 
-void unbound_down(WindowKeys& k, int id, Key key, double now) {
-    if (game_may_have(key)) press_key(k, id, key, now);
+bool unbound_down(WindowKeys& k, int id, Key key, double now) {
+    if (!game_may_have(key)) return false;
+    press_key(k, id, key, now);
+    return true;
 }
 
 void key_went_up(WindowKeys& k, bool pad, int code, int id) {

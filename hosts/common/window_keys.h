@@ -42,8 +42,8 @@ void repeat_keys(WindowKeys& k, double now);
 // key of its own.
 bool bound_down(WindowKeys& k, bool pad, int code, int id, double now);
 // A key or button not bound gives the game `key` if the game may have it:
-// not a key it gets from its actions' bindings.
-void unbound_down(WindowKeys& k, int id, Key key, double now);
+// not a key it gets from its actions' bindings. True when it did.
+bool unbound_down(WindowKeys& k, int id, Key key, double now);
 void key_went_up(WindowKeys& k, bool pad, int code, int id);
 // The keys a pad's buttons give the game when bound to nothing.
 bool pad_game_key(int button, Key& key);
