@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     gameFolder = "/game";
+    os::make_new_files_private();  // the quicksave must read back
     KeyScript script;
     SessionOptions session;
     if (!replay.empty()) {
