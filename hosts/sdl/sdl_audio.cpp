@@ -130,13 +130,7 @@ void queue_tone(int16 frequency, int ticks, double start) {
 }
 
 void tone_now(int16 frequency, int ticks) {
-    if (!sound.synth) return;
-    // No more than a frame or two ahead: a rewind's sound keeps up with its picture.
-    constexpr double kAheadTicks = 20;
-    if (sound.nextTone > now_ticks() + kAheadTicks) return;
-    sound.nextTone = std::max(sound.nextTone, now_ticks());
-    sound.synth->queue(frequency, ticks, sound.nextTone);
-    sound.nextTone += ticks;
+    if (sound.synth) queue_outside_tone(*sound.synth, sound.nextTone, frequency, ticks, now_ticks());
 }
 
 void silence_outside() {

@@ -33,34 +33,34 @@ struct HostRoom {
     bool heldAway = false;  // held while unfocused since the last look
 };
 
-HostRoom r;
+HostRoom self;
 
 }  // namespace
 
-double seconds() { return std::chrono::duration<double>(Clock::now() - r.start).count(); }
+double seconds() { return std::chrono::duration<double>(Clock::now() - self.start).count(); }
 double now_ticks() { return seconds() / kToneTickSeconds; }
 
 void sleep_until(double t) {
-    const auto at = r.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+    const auto at = self.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
     std::this_thread::sleep_until(at);
 }
 
 void wait_frame() {
-    const double due = r.pacer.deadline(seconds());
+    const double due = self.pacer.deadline(seconds());
     while (seconds() < due) {
         wait_event_until(due);
         pump();
     }
-    r.pacer.begin(seconds());
+    self.pacer.begin(seconds());
 }
 
-double frame_period() { return r.pacer.period; }
+double frame_period() { return self.pacer.period; }
 
-void set_wait_hook(void (*hook)()) { r.waitHook = hook; }
+void set_wait_hook(void (*hook)()) { self.waitHook = hook; }
 
 bool take_held_away() {
-    const bool held = r.heldAway;
-    r.heldAway = false;
+    const bool held = self.heldAway;
+    self.heldAway = false;
     return held;
 }
 
@@ -88,10 +88,10 @@ constexpr double kUnseenFramesAhead = 0.100;
 void service() {
     show_when_graphics();
     pump();
-    present_if_due(r.pacer.period);
+    present_if_due(self.pacer.period);
 }
 
-double h_now() { return std::max(now_ticks(), r.gameAhead); }
+double h_now() { return std::max(now_ticks(), self.gameAhead); }
 
 void h_wait_until(double ticks) {
     if (seconds() - last_pump() >= kPumpEvery) service();
@@ -99,7 +99,7 @@ void h_wait_until(double ticks) {
     if (ticks - now_ticks() <= kToneWaitsAhead / kToneTickSeconds) {
         // A wait always moves the game's clock, if only by its last digit:
         // the tone queue asks again when its sum rounded back to now.
-        r.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
+        self.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
         return;
     }
     const double target = ticks * kToneTickSeconds;
@@ -112,7 +112,7 @@ void h_wait_until(double ticks) {
         const double left = target - seconds();
         sleep_until(left <= kToneWaitsAhead + kPumpEvery ? target : std::min(target, last_pump() + kPumpEvery));
     }
-    r.gameAhead = std::max(r.gameAhead, ticks);
+    self.gameAhead = std::max(self.gameAhead, ticks);
 }
 
 void h_tone_queued(int16 frequency, int ticks, double start) { queue_tone(frequency, ticks, start); }
@@ -127,7 +127,7 @@ void h_wait_key_down(double s) {
     try {
         for (;;) {
             service();
-            if (r.waitHook) r.waitHook();
+            if (self.waitHook) self.waitHook();
             if (key_went_down() || seconds() >= end) break;
             wait_event_until(end);
         }
@@ -153,8 +153,8 @@ void hold_while_unfocused() {
         pump();
         present();
     }
-    r.heldAway = true;  // a pause all the same, for the recording's header
-    r.pacer.restart();
+    self.heldAway = true;  // a pause all the same, for the recording's header
+    self.pacer.restart();
 }
 
 // Between the bursts of frames nobody sees: asleep until the frame's time,
@@ -164,7 +164,7 @@ void hold_while_unfocused() {
 void sleep_unseen_until(double deadline) {
     rest_audio_if_idle(h_now());
     while (seconds() < deadline && !seen_by_someone()) {
-        if (r.eventsWake && !pads_open()) {
+        if (self.eventsWake && !pads_open()) {
             wait_event_until(deadline, 1.0);  // the deadline ends it first
             take_events();
         } else {
@@ -176,15 +176,15 @@ void sleep_unseen_until(double deadline) {
 }
 
 void h_frame_begin() {
-    if (start_playing()) r.pacer.restart();
+    if (start_playing()) self.pacer.restart();
     show_when_graphics();
-    if (r.pauseUnfocused && !focused()) hold_while_unfocused();
-    const double deadline = r.pacer.deadline(seconds());
+    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
+    const double deadline = self.pacer.deadline(seconds());
     if (!seen_by_someone()) {
         if (deadline - seconds() <= kUnseenFramesAhead) {
             // Ahead of time, on the frame's own time: its tones sound when
             // the frame should have run.
-            r.gameAhead = std::max(r.gameAhead, deadline / kToneTickSeconds);
+            self.gameAhead = std::max(self.gameAhead, deadline / kToneTickSeconds);
             if (seconds() - last_pump() >= kPumpEvery) pump();
         } else {
             sleep_unseen_until(deadline);
@@ -195,8 +195,8 @@ void h_frame_begin() {
         if (deadline > seconds()) sleep_until(deadline);
         pump();
     }
-    if (r.pauseUnfocused && !focused()) hold_while_unfocused();
-    r.pacer.begin(seconds());
+    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
+    self.pacer.begin(seconds());
     flush_pending();
 }
 
@@ -211,11 +211,11 @@ void h_program_ending() {}
 
 void use_sdl_host(const WindowOptions& options) {
     sdl_host_shutdown();
-    r = HostRoom{};
-    r.pauseUnfocused = options.pauseUnfocused;
+    self = HostRoom{};
+    self.pauseUnfocused = options.pauseUnfocused;
     // A slower speed slows the frames alone; tones keep their pitch and length.
     const int speed = options.speed >= 25 && options.speed <= 100 ? options.speed : 100;
-    r.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
+    self.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
     open_input(options);
 
     // Nothing to open a window on: say so once, before the display
@@ -242,8 +242,8 @@ void use_sdl_host(const WindowOptions& options) {
         SDL_Quit();
         fatal("No display for the window", "no X11 or Wayland display to open it on");
     }
-    r.started = true;
-    r.eventsWake = driver != "offscreen" && driver != "dummy";
+    self.started = true;
+    self.eventsWake = driver != "offscreen" && driver != "dummy";
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
     open_video(options);
@@ -257,7 +257,7 @@ void use_sdl_host(const WindowOptions& options) {
 
 void sdl_host_report_fatal(const FatalError& error) {
     report_fatal_to_stderr(error);
-    if (!r.started || !window_open() || !machine.graphicsMode) {
+    if (!self.started || !window_open() || !machine.graphicsMode) {
         os::wait_terminal_key();
         return;
     }
@@ -284,7 +284,7 @@ void sdl_host_shutdown() {
     close_audio();
     close_pads();
     close_video();
-    if (r.started) SDL_Quit();
-    r.started = false;
+    if (self.started) SDL_Quit();
+    self.started = false;
     windowHost = WindowHost{};
 }

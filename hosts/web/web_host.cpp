@@ -196,11 +196,8 @@ void h_title_shown() {
     while (w.options.holdTitle && !page.gateOpen) sleep_for(1);
 }
 
-void h_frame_begin() {
-    if (!w.keys.playing) {
-        w.keys.playing = true;
-        w.pacer.restart();
-    }
+// Asleep until the next frame is due; the frame begins.
+void wait_frame() {
     for (;;) {
         const double left = w.pacer.deadline(seconds()) - seconds();
         if (left <= 0) break;
@@ -208,6 +205,14 @@ void h_frame_begin() {
     }
     pump();
     w.pacer.begin(seconds());
+}
+
+void h_frame_begin() {
+    if (!w.keys.playing) {
+        w.keys.playing = true;
+        w.pacer.restart();
+    }
+    wait_frame();
     if (w.frameStarts.size() < kFrameLogMax) w.frameStarts.push_back(emscripten_get_now());
     ++w.frames;
     flush_keys(w.keys);
@@ -241,26 +246,10 @@ void wh_present() {
     present(true);
 }
 
-void wh_wait_frame() {
-    for (;;) {
-        const double left = w.pacer.deadline(seconds()) - seconds();
-        if (left <= 0) break;
-        sleep_for(left);
-    }
-    pump();
-    w.pacer.begin(seconds());
-}
-
 void wh_wait_a_while() { sleep_for(0.05); }
 
 void wh_tone(int16 frequency, int ticks) {
-    if (!page.synth) return;
-    // No more than a frame or two ahead: a rewind's sound keeps up with its picture.
-    constexpr double kAheadTicks = 20;
-    if (page.nextTone > now_ticks() + kAheadTicks) return;
-    page.nextTone = std::max(page.nextTone, now_ticks());
-    page.synth->queue(frequency, ticks, page.nextTone);
-    page.nextTone += ticks;
+    if (page.synth) queue_outside_tone(*page.synth, page.nextTone, frequency, ticks, now_ticks());
 }
 
 void wh_silence() {
@@ -289,7 +278,7 @@ void use_web_host(const WebOptions& options) {
     h.poll = wh_poll;
     h.show = wh_show;
     h.present = wh_present;
-    h.wait_frame = wh_wait_frame;
+    h.wait_frame = wait_frame;
     h.wait_a_while = wh_wait_a_while;
     h.tone = wh_tone;
     h.silence = wh_silence;
