@@ -275,9 +275,9 @@ class BoundSdlHost : public SdlHost {
     WindowOptions options() override {
         WindowOptions o;
         o.mute = true;
-        o.bindings.keys[static_cast<int>(Action::Left)] = {SDL_SCANCODE_A, SDL_SCANCODE_J};
-        o.bindings.keys[static_cast<int>(Action::Pause)] = {SDL_SCANCODE_P};
-        o.bindings.pads[static_cast<int>(Action::Rewind)] = {SDL_CONTROLLER_BUTTON_Y};
+        o.bindings.keys[static_cast<int>(Action::Left)] = {kKeyA, kKeyA + ('J' - 'A')};
+        o.bindings.keys[static_cast<int>(Action::Pause)] = {kKeyA + ('P' - 'A')};
+        o.bindings.pads[static_cast<int>(Action::Rewind)] = {kPadY};
         return o;
     }
 };
