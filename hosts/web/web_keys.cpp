@@ -1,7 +1,8 @@
 #include "hosts/web/web_keys.h"
 
-#include <cstring>
+#include <string_view>
 
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace {
@@ -36,16 +37,11 @@ const int kPadButtons[] = {
     kPadGuide,
 };
 
-// The number after `prefix` in `code`, from 0 to `most`, or -1.
-int number_after(const std::string& code, const char* prefix, int most) {
-    const std::size_t n = std::strlen(prefix);
-    if (code.size() <= n || code.size() > n + 2 || code.compare(0, n, prefix) != 0) return -1;
-    int v = 0;
-    for (std::size_t i = n; i < code.size(); ++i) {
-        if (code[i] < '0' || code[i] > '9') return -1;
-        v = v * 10 + (code[i] - '0');
-    }
-    return v <= most ? v : -1;
+// The number after `prefix` in `code`, from `low` to `most`, or -1.
+int number_after(std::string_view code, std::string_view prefix, int low, int most) {
+    int n = -1;
+    if (code.substr(0, prefix.size()) != prefix || !parse_digits_in(code.substr(prefix.size()), low, most, n)) return -1;
+    return n;
 }
 
 }  // namespace
@@ -54,8 +50,8 @@ int web_key_code(const std::string& code) {
     if (code.size() == 4 && code.compare(0, 3, "Key") == 0 && code[3] >= 'A' && code[3] <= 'Z') return kKeyA + (code[3] - 'A');
     if (code.size() == 6 && code.compare(0, 5, "Digit") == 0 && code[5] >= '0' && code[5] <= '9')
         return code[5] == '0' ? kKey0 : kKey1 + (code[5] - '1');
-    if (const int n = number_after(code, "F", 24); n >= 1) return key_f(n);
-    if (const int n = number_after(code, "Numpad", 9); n >= 0) return keypad(n);
+    if (const int n = number_after(code, "F", 1, 24); n >= 0) return key_f(n);
+    if (const int n = number_after(code, "Numpad", 0, 9); n >= 0) return keypad(n);
     for (const Named& k : kKeys)
         if (code == k.code) return k.usage;
     return -1;
