@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "platform/bindings.h"
+#include "player/bindings.h"
 
 namespace {
 

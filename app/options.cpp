@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/bindings.h"
+#include "player/bindings.h"
 #include "platform/text.h"
 
 const char* const kKeysHeading = "Keys in the window (keys / pad buttons), unless the settings bind others:";

@@ -101,6 +101,10 @@ int make_folder(const std::string& path, bool own = false);
 int make_folders_to(const std::string& path);
 // 0 when `path` is a folder this process may write into.
 int check_writable_folder(const std::string& path);
+// From now on the files and folders this process makes are the user's
+// alone. A browser's file system starts with every permission masked: a
+// file written there could not be read back.
+void make_new_files_private();
 
 // ---------------------------------------------------------------- the program
 

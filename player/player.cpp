@@ -19,7 +19,7 @@ constexpr double kMessageSeconds = 3;
 constexpr long kRewindFaster = 70, kRewindFastest = 140;  // frames held before 2x, 4x
 
 PlayerOptions opts;
-PlayerHost ph;
+WindowHost ph;
 Observers inner;
 RunFacts facts;
 RewindBuffer rewinds;
@@ -29,7 +29,7 @@ bool timerShown = false;
 long rewindHeld = 0;
 std::string message;
 double messageUntil = 0;
-std::vector<TextLine> linesShown;
+std::vector<OverlayLine> linesShown;
 std::string cornerShown;
 bool anythingShown = false;
 
@@ -38,18 +38,18 @@ void say(const std::string& text) {
     messageUntil = ph.seconds() + kMessageSeconds;
 }
 
-TextLine centred(const std::string& text, int row) {
+OverlayLine centred(const std::string& text, int row) {
     const int col = std::max(0, (40 - static_cast<int>(text.size())) / 2);
-    return TextLine{text.substr(0, 40), col, row};
+    return OverlayLine{text.substr(0, 40), col, row};
 }
 
 // Puts the text that belongs over the picture now, when it changed.
 void refresh() {
-    std::vector<TextLine> lines;
+    std::vector<OverlayLine> lines;
     int pausedRow = 12;
     if (helpShown) {
         int row = 2;
-        for (const std::string& l : help_lines(opts.bindings)) lines.push_back(TextLine{l, 1, row++});
+        for (const std::string& l : help_lines(opts.bindings)) lines.push_back(OverlayLine{l, 1, row++});
         pausedRow = std::max(pausedRow, row + 1);  // below the help, not over it
     }
     if (paused) lines.push_back(centred("paused", pausedRow));
@@ -140,7 +140,7 @@ bool rewind_once() {
 // The host actions between frames; pausing and rewinding hold the frame loop here.
 void frame_actions() {
     for (;;) {
-        const PlayerInput in = ph.poll();
+        const ActionInput in = ph.poll();
         auto pressed = [&](Action a) { return in.pressed[static_cast<int>(a)] % 2 == 1; };
         auto hits = [&](Action a) { return in.pressed[static_cast<int>(a)] > 0; };
         if (in.heldAway) facts.paused = true;
@@ -177,7 +177,7 @@ void frame_actions() {
 
 // On the title and in the closing wait: what can be done there.
 void waiting_actions(bool closing) {
-    const PlayerInput in = ph.poll();
+    const ActionInput in = ph.poll();
     if (in.pressed[static_cast<int>(Action::Help)] % 2) helpShown = !helpShown;
     if (in.pressed[static_cast<int>(Action::Timer)] % 2) timerShown = !timerShown;
     if (opts.assists && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
@@ -218,7 +218,7 @@ void on_program_ending() {
 
 }  // namespace
 
-void begin_player(const PlayerOptions& options, const PlayerHost& host) {
+void begin_player(const PlayerOptions& options, const WindowHost& host) {
     opts = options;
     ph = host;
     facts = RunFacts{};

@@ -1,8 +1,8 @@
 // What the window gives a player beyond the game's rules: pause, help, the
 // timer, quicksave and quickload, rewind. It watches the run between frames
 // (through the observers, around the session's) and asks the window for
-// input, text over the picture, presenting and waiting through PlayerHost,
-// so tests play it headless with a host of their own.
+// input, text over the picture, presenting and waiting through the window
+// interface's table, so tests play it headless with a table of their own.
 #pragma once
 
 #include <cstdint>
@@ -10,27 +10,7 @@
 #include <vector>
 
 #include "player/run_facts.h"
-#include "platform/bindings.h"
-
-using PlayerInput = ActionInput;
-
-// One line of text over the picture, at a cell of its 40x25 text grid.
-struct TextLine {
-    std::string text;
-    int col = 0, row = 0;
-};
-
-struct PlayerHost {
-    PlayerInput (*poll)() = nullptr;  // takes the window's events
-    void (*show)(const std::vector<TextLine>& lines, const std::string& corner) = nullptr;
-    void (*present)() = nullptr;      // the picture and its text, now
-    void (*wait_frame)() = nullptr;   // until the next frame is due
-    void (*wait_a_while)() = nullptr; // while paused: until an event, or a moment
-    void (*tone)(int16 frequency, int ticks) = nullptr;  // a tone now, outside the game
-    void (*silence)() = nullptr;
-    void (*drop_keys)() = nullptr;    // game keys that arrived meanwhile go
-    double (*seconds)() = nullptr;
-};
+#include "player/bindings.h"
 
 struct PlayerOptions {
     std::string savePath;     // "" for no saves
@@ -47,7 +27,7 @@ struct PlayerOptions {
 struct ResumeRun {};
 
 // Watches the run; call after begin_session and begin_timeline.
-void begin_player(const PlayerOptions& options, const PlayerHost& host);
+void begin_player(const PlayerOptions& options, const WindowHost& host);
 void end_player();
 // Called by the window while the game waits (the closing text): help,
 // quickload and rewind work there too.

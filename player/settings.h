@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bindings.h"
+#include "player/bindings.h"
 
 // The settings that are also options of the command line, by the name both
 // give them: X(name).

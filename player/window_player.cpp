@@ -1,38 +1,16 @@
 #include "player/window_player.h"
 
 #include <algorithm>
-
-#include "hosts/sdl/sdl_host.h"
-
-namespace {
-
-void show(const std::vector<TextLine>& lines, const std::string& corner) {
-    std::vector<OverlayText> texts;
-    for (const TextLine& l : lines) texts.push_back(OverlayText{l.text, l.col, l.row});
-    sdl_host_overlay(texts, corner);
-}
-
-constexpr int kTab = 43;  // keeps an action's keys in the setup
-
-}  // namespace
+#include <string>
+#include <vector>
 
 void begin_window_player(const PlayerOptions& options) {
-    PlayerHost h;
-    h.poll = sdl_host_take_actions;
-    h.show = show;
-    h.present = sdl_host_present_now;
-    h.wait_frame = sdl_host_wait_frame;
-    h.wait_a_while = sdl_host_wait_a_while;
-    h.tone = sdl_host_tone;
-    h.silence = sdl_host_silence;
-    h.drop_keys = sdl_host_drop_keys;
-    h.seconds = sdl_host_seconds;
-    begin_player(options, h);
-    sdl_host_while_waiting(player_while_waiting);
+    begin_player(options, windowHost);
+    if (windowHost.while_waiting) windowHost.while_waiting(player_while_waiting);
 }
 
 void end_window_player() {
-    sdl_host_while_waiting(nullptr);
+    if (windowHost.while_waiting) windowHost.while_waiting(nullptr);
     end_player();
 }
 
@@ -45,7 +23,7 @@ bool setup_keys_in_window(Bindings& b) {
         const Action action = static_cast<Action>(a);
         std::string note;
         for (;;) {
-            std::vector<OverlayText> lines{
+            std::vector<OverlayLine> lines{
                 {"key setup", 15, 3},
                 {std::to_string(a + 1) + " of " + std::to_string(kActionCount) + ": press a key or a pad", 2, 7},
                 {"button to " + std::string(action_help(action)), 2, 8},
@@ -54,12 +32,12 @@ bool setup_keys_in_window(Bindings& b) {
                 {"Tab keeps them", 2, 15},
                 {note, 2, 18},
             };
-            sdl_host_overlay(lines, "");
-            sdl_host_present_now();
+            windowHost.show(lines, "");
+            windowHost.present();
             bool pad = false;
             int code = 0;
-            if (!sdl_host_next_press(pad, code, 600)) return false;
-            if (!pad && code == kTab) break;
+            if (!windowHost.next_press || !windowHost.next_press(pad, code, 600)) return false;
+            if (!pad && code == kKeyTab) break;  // keeps the action's keys
             std::vector<int>& used = pad ? takenPads : taken;
             bool clash = false;
             for (int c : used) clash = clash || c == code;

@@ -1,13 +1,12 @@
-// The player's features in the SDL window: the player's host table filled
-// with the window's own, and the key setup.
+// The player's features in whichever window runs: the player's side of the
+// window interface, and the key setup.
 #pragma once
 
-#include <string>
-
+#include "player/bindings.h"
 #include "player/player.h"
 
-// Starts the player on the window opened by use_sdl_host; after
-// begin_session and begin_timeline.
+// Starts the player on the window host that started last (windowHost);
+// after begin_session and begin_timeline.
 void begin_window_player(const PlayerOptions& options);
 void end_window_player();
 

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/web/web_host.h"
 #include "os/os.h"
+#include "platform/machine.h"
+#include "player/save_file.h"
+#include "player/settings.h"
+#include "player/window_player.h"
 #include "run/game.h"
 #include "run/key_script.h"
 #include "run/session.h"
-#include "platform/machine.h"
-#include "hosts/web/web_host.h"
+#include "run/timeline.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     gameFolder = "/game";
+    os::make_new_files_private();  // the quicksave must read back
     KeyScript script;
     SessionOptions session;
     if (!replay.empty()) {
@@ -45,11 +50,22 @@ int main(int argc, char** argv) {
             return 2;
         }
         session.replay = &script;
-        web.ignoreKeyboard = true;
+        web.window.ignoreKeyboard = true;
     }
+    // The player's features as in the window; the quicksave lives in the
+    // page's memory, gone with the page.
+    PlayerOptions player;
+    player.assists = replay.empty();
+    player.savePath = state_folder() + "/quicksave";
+    player.data = data_fingerprint(gameFolder);
+    player.bindings = web.window.bindings;
     use_web_host(web);
     begin_session(session);
-    const int status = run_program(web_host_report_fatal);
+    begin_timeline();
+    begin_window_player(player);
+    const int status = play_run(web_host_report_fatal);
+    end_window_player();
+    end_timeline();
     end_session();
     web_host_ended(status);
     return status;

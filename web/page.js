@@ -132,15 +132,15 @@ var Module = (function () {
     if (!keyIds.has(code)) keyIds.set(code, keyIds.size + 1);
     return keyIds.get(code);
   };
+  const taken = new Set();  // keys the host took: bound to an action, or the game's
 
-  function keyDown(id, [code, scan]) {
-    if (!ready || finished) return;
-    Module._zd_key_down(id, code, scan);
+  // The host names the key by e.code, where it sits, and binds it; 1 when it took it.
+  function keyDown(e, [code, scan]) {
+    if (!ready || finished) return false;
+    const took = Module.ccall('zd_key_down', 'number', ['number', 'string', 'number', 'number'],
+                              [keyId(e.code), e.code, code, scan]) !== 0;
     wakeUp();
-  }
-
-  function keyUp(id) {
-    if (ready) Module._zd_key_up(id);
+    return took;
   }
 
   window.addEventListener('keydown', (e) => {
@@ -154,13 +154,17 @@ var Module = (function () {
     gesture();
     if (!gateOpen) { e.preventDefault(); openGate(); return; }  // the gate's key is not the game's
     if (fatalShown && ready) { Module._zd_poke(); wakeUp(); }
-    if (!key) return;
-    e.preventDefault();  // arrows and space never scroll, Tab keeps the focus here
-    if (!e.repeat) keyDown(keyId(e.code), key);  // the game makes its own repeats
+    if (!e.repeat) {  // the game makes its own repeats
+      if (keyDown(e, key || [0, 0])) taken.add(e.code);
+      else taken.delete(e.code);
+    }
+    // Arrows and space never scroll, Tab keeps the focus here, and a key the
+    // host took (F5, F1...) does not reach the browser.
+    if (key || taken.has(e.code)) e.preventDefault();
   }, true);
 
   window.addEventListener('keyup', (e) => {
-    if (keyIds.has(e.code)) keyUp(keyIds.get(e.code));
+    if (ready && keyIds.has(e.code)) Module.ccall('zd_key_up', null, ['number', 'string'], [keyIds.get(e.code), e.code]);
   }, true);
 
   window.addEventListener('blur', () => { if (ready) Module._zd_keys_lost(); });
@@ -176,12 +180,10 @@ var Module = (function () {
 
   // ------------------------------------------------------------ gamepads
 
-  // Standard mapping: the pad and button A turn, walk and jump, Back is Esc,
-  // Start is Enter; the left stick is the arrows.
-  const padButtons = [[12, 'H'], [0, 'H'], [13, 'P'], [14, 'K'], [15, 'M'], [8, 27], [9, 13]];
+  // Buttons by the standard mapping's numbers, which the host binds; the
+  // left stick is the arrows.
+  const kButtons = 17;
   const padState = new Map();
-
-  function padKey(code) { return typeof code === 'string' ? [0, code.charCodeAt(0)] : [code, 0]; }
 
   function poll() {
     if (!navigator.getGamepads) return;
@@ -191,11 +193,11 @@ var Module = (function () {
       if (!held) padState.set(pad.index, held = new Set());
       const base = 1000 + pad.index * 100;
       const now = new Set();
-      for (const [button, code] of padButtons)
+      for (let button = 0; button < kButtons; ++button)
         if (pad.buttons[button] && pad.buttons[button].pressed) now.add(base + button);
       // The stick with some hysteresis, so one resting near the edge does not chatter.
       const axes = [[0, 'K', 'M'], [1, 'H', 'P']];
-      for (const [axis, minus, plus] of axes) {
+      for (const [axis] of axes) {
         const v = pad.axes[axis] || 0;
         for (const [sign, id] of [[-1, base + 50 + axis * 2], [1, base + 51 + axis * 2]]) {
           const was = held.has(id);
@@ -204,15 +206,15 @@ var Module = (function () {
       }
       for (const id of now)
         if (!held.has(id)) {
+          const offset = id - base;
           if (!gateOpen) openGate();
-          else {
-            const offset = id - base;
-            const code = offset >= 50 ? axes[(offset - 50) >> 1][1 + ((offset - 50) & 1)]
-                                      : padButtons.find(([b]) => b === offset)[1];
-            keyDown(id, padKey(code));
-          }
+          else if (!ready || finished) continue;
+          else if (offset >= 50) Module._zd_stick_down(id, axes[(offset - 50) >> 1][1 + ((offset - 50) & 1)].charCodeAt(0));
+          else Module._zd_pad_down(id, offset);
+          wakeUp();
         }
-      for (const id of held) if (!now.has(id)) keyUp(id);
+      for (const id of held)
+        if (!now.has(id) && ready) Module._zd_pad_up(id, id - base < 50 ? id - base : -1);
       padState.set(pad.index, now);
     }
   }

@@ -318,3 +318,11 @@ void ToneSynth::render(float* out, int count, double clock) {
     }
     timeline_ += count * dt_;
 }
+
+void queue_outside_tone(ToneSynth& synth, double& next, int16 frequency, int ticks, double now) {
+    constexpr double kAheadTicks = 20;
+    if (next > now + kAheadTicks) return;
+    next = std::max(next, now);
+    synth.queue(frequency, ticks, next);
+    next += ticks;
+}

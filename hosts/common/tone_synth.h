@@ -157,3 +157,8 @@ class ToneSynth {
 
 // Half the width of the band-limited step, in samples: the delay it adds.
 constexpr int kBlepHalfWidth = 16;
+
+// Tones from outside the game's queue (a rewind's), one after the other
+// from `next`, the tone clock where the last ended, but no more than a frame
+// or two ahead of `now`, so their sound keeps up with the picture.
+void queue_outside_tone(ToneSynth& synth, double& next, int16 frequency, int ticks, double now);

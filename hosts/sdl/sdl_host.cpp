@@ -8,22 +8,60 @@
 #include <string>
 #include <thread>
 
-#include "platform/host.h"
-#include "hosts/sdl/sdl_player.h"
 #include "hosts/sdl/sdl_rooms.h"
+#include "platform/host.h"
 #include "platform/stop_signal.h"
 #include "os/os.h"
 
 namespace sdlhost {
 
-WindowHost w;
+namespace {
 
-double seconds() { return std::chrono::duration<double>(Clock::now() - w.start).count(); }
+using Clock = std::chrono::steady_clock;
+
+// The host's own: the clock, the pace of frames, and what it tells the player.
+struct HostRoom {
+    Clock::time_point start = Clock::now();
+    bool started = false;
+    bool pauseUnfocused = false;
+    bool eventsWake = false;  // SDL can sleep until an event comes
+    FramePacer pacer{70};
+    // The game's clock, in tone ticks, where it was let run ahead of the
+    // real one; the real clock takes over once it passes.
+    double gameAhead = 0;
+    void (*waitHook)() = nullptr;
+    bool heldAway = false;  // held while unfocused since the last look
+};
+
+HostRoom self;
+
+}  // namespace
+
+double seconds() { return std::chrono::duration<double>(Clock::now() - self.start).count(); }
 double now_ticks() { return seconds() / kToneTickSeconds; }
 
 void sleep_until(double t) {
-    const auto at = w.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+    const auto at = self.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
     std::this_thread::sleep_until(at);
+}
+
+void wait_frame() {
+    const double due = self.pacer.deadline(seconds());
+    while (seconds() < due) {
+        wait_event_until(due);
+        pump();
+    }
+    self.pacer.begin(seconds());
+}
+
+double frame_period() { return self.pacer.period; }
+
+void set_wait_hook(void (*hook)()) { self.waitHook = hook; }
+
+bool take_held_away() {
+    const bool held = self.heldAway;
+    self.heldAway = false;
+    return held;
 }
 
 }  // namespace sdlhost
@@ -50,58 +88,54 @@ constexpr double kUnseenFramesAhead = 0.100;
 void service() {
     show_when_graphics();
     pump();
-    if (w.video.dirty || seconds() - w.video.lastPresent >= w.pacer.period) present();
+    present_if_due(self.pacer.period);
 }
 
-double h_now() { return std::max(now_ticks(), w.gameAhead); }
+double h_now() { return std::max(now_ticks(), self.gameAhead); }
 
 void h_wait_until(double ticks) {
-    if (seconds() - w.lastPump >= kPumpEvery) service();
+    if (seconds() - last_pump() >= kPumpEvery) service();
     const double now = h_now();
     if (ticks - now_ticks() <= kToneWaitsAhead / kToneTickSeconds) {
         // A wait always moves the game's clock, if only by its last digit:
         // the tone queue asks again when its sum rounded back to now.
-        w.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
+        self.gameAhead = std::max(ticks, std::nextafter(now, HUGE_VAL));
         return;
     }
     const double target = ticks * kToneTickSeconds;
     for (;;) {
         const double t = seconds();
         if (t >= target) break;
-        if (t - w.lastPump >= kPumpEvery) service();
+        if (t - last_pump() >= kPumpEvery) service();
         // The rest of a wait the lead allows in one sleep: a pump in
         // between would wake it twice.
         const double left = target - seconds();
-        sleep_until(left <= kToneWaitsAhead + kPumpEvery ? target : std::min(target, w.lastPump + kPumpEvery));
+        sleep_until(left <= kToneWaitsAhead + kPumpEvery ? target : std::min(target, last_pump() + kPumpEvery));
     }
-    w.gameAhead = std::max(w.gameAhead, ticks);
+    self.gameAhead = std::max(self.gameAhead, ticks);
 }
 
-void h_tone_queued(int16 frequency, int ticks, double start) {
-    note_tone(start + ticks);
-    wake_audio();
-    if (w.sound.synth) w.sound.synth->queue(frequency, ticks, start);
-}
+void h_tone_queued(int16 frequency, int ticks, double start) { queue_tone(frequency, ticks, start); }
 
 void h_silence() { silence_now(); }
 
 void h_wait_key_down(double s) {
     flush_pending();
-    ++w.input.immediate;
-    w.input.keyWentDown = false;
+    begin_keys_at_once();
+    forget_key_down();
     const double end = seconds() + s;
     try {
         for (;;) {
             service();
-            if (playerInput.waitHook) playerInput.waitHook();
-            if (w.input.keyWentDown || seconds() >= end) break;
+            if (self.waitHook) self.waitHook();
+            if (key_went_down() || seconds() >= end) break;
             wait_event_until(end);
         }
     } catch (...) {
-        --w.input.immediate;
+        end_keys_at_once();
         throw;
     }
-    --w.input.immediate;
+    end_keys_at_once();
 }
 
 void h_level_loaded() { service(); }
@@ -114,13 +148,13 @@ void h_title_shown() {
 
 void hold_while_unfocused() {
     silence_now();
-    while (!w.focused) {
+    while (!focused()) {
         wait_event_until(seconds() + 0.1);
         pump();
         present();
     }
-    playerInput.heldAway = true;  // a pause all the same, for the recording's header
-    w.pacer.restart();
+    self.heldAway = true;  // a pause all the same, for the recording's header
+    self.pacer.restart();
 }
 
 // Between the bursts of frames nobody sees: asleep until the frame's time,
@@ -130,7 +164,7 @@ void hold_while_unfocused() {
 void sleep_unseen_until(double deadline) {
     rest_audio_if_idle(h_now());
     while (seconds() < deadline && !seen_by_someone()) {
-        if (w.video.eventsWake && w.input.pads.empty()) {
+        if (self.eventsWake && !pads_open()) {
             wait_event_until(deadline, 1.0);  // the deadline ends it first
             take_events();
         } else {
@@ -142,19 +176,16 @@ void sleep_unseen_until(double deadline) {
 }
 
 void h_frame_begin() {
-    if (!w.input.playing) {
-        w.input.playing = true;
-        w.pacer.restart();
-    }
+    if (start_playing()) self.pacer.restart();
     show_when_graphics();
-    if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
-    const double deadline = w.pacer.deadline(seconds());
+    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
+    const double deadline = self.pacer.deadline(seconds());
     if (!seen_by_someone()) {
         if (deadline - seconds() <= kUnseenFramesAhead) {
             // Ahead of time, on the frame's own time: its tones sound when
             // the frame should have run.
-            w.gameAhead = std::max(w.gameAhead, deadline / kToneTickSeconds);
-            if (seconds() - w.lastPump >= kPumpEvery) pump();
+            self.gameAhead = std::max(self.gameAhead, deadline / kToneTickSeconds);
+            if (seconds() - last_pump() >= kPumpEvery) pump();
         } else {
             sleep_unseen_until(deadline);
         }
@@ -164,8 +195,8 @@ void h_frame_begin() {
         if (deadline > seconds()) sleep_until(deadline);
         pump();
     }
-    if (w.options.pauseUnfocused && !w.focused) hold_while_unfocused();
-    w.pacer.begin(seconds());
+    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
+    self.pacer.begin(seconds());
     flush_pending();
 }
 
@@ -180,16 +211,12 @@ void h_program_ending() {}
 
 void use_sdl_host(const WindowOptions& options) {
     sdl_host_shutdown();
-    std::vector<SynthStamp>* log = w.sound.stampLog;
-    const std::size_t capacity = w.sound.stampCapacity;
-    w = WindowHost{};
-    w.options = options;
-    w.sound.stampLog = log;
-    w.sound.stampCapacity = capacity;
+    self = HostRoom{};
+    self.pauseUnfocused = options.pauseUnfocused;
     // A slower speed slows the frames alone; tones keep their pitch and length.
     const int speed = options.speed >= 25 && options.speed <= 100 ? options.speed : 100;
-    w.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
-    playerInput = PlayerInputState{};
+    self.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
+    open_input(options);
 
     // Nothing to open a window on: say so once, before the display
     // libraries get a chance to print their own complaints.
@@ -215,21 +242,22 @@ void use_sdl_host(const WindowOptions& options) {
         SDL_Quit();
         fatal("No display for the window", "no X11 or Wayland display to open it on");
     }
-    w.started = true;
-    w.video.eventsWake = driver != "offscreen" && driver != "dummy";
+    self.started = true;
+    self.eventsWake = driver != "offscreen" && driver != "dummy";
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
-    open_video();
+    open_video(options);
     SDL_StartTextInput();
 
-    open_audio();
+    open_audio(options);
     host = Host{h_now,          h_wait_until,  h_tone_queued, h_silence,   h_wait_key_down,
                 h_level_loaded, h_title_shown, h_frame_begin, h_frame_end, h_program_ending};
+    fill_window_host();
 }
 
 void sdl_host_report_fatal(const FatalError& error) {
     report_fatal_to_stderr(error);
-    if (!w.started || !w.video.window || !machine.graphicsMode) {
+    if (!self.started || !window_open() || !machine.graphicsMode) {
         os::wait_terminal_key();
         return;
     }
@@ -237,28 +265,26 @@ void sdl_host_report_fatal(const FatalError& error) {
     show_when_graphics();
     draw_fatal_report(error);
 
-    w.inFatalWait = true;
-    ++w.input.immediate;
-    w.input.typematic.release_all();
+    set_fatal_wait(true);
     try {
         pump();  // keys already on their way do not count
-        w.input.keyWentDown = false;
+        forget_key_down();
         present(true);
-        while (!w.input.keyWentDown && !w.quit && !stop_signal()) {
+        while (!key_went_down() && !quit_asked() && !stop_signal()) {
             wait_event_until(seconds() + 0.05);
             pump();
             present();
         }
     } catch (...) {
     }
-    --w.input.immediate;
-    w.inFatalWait = false;
+    set_fatal_wait(false);
 }
 
 void sdl_host_shutdown() {
     close_audio();
     close_pads();
     close_video();
-    if (w.started) SDL_Quit();
-    w.started = false;
+    if (self.started) SDL_Quit();
+    self.started = false;
+    windowHost = WindowHost{};
 }

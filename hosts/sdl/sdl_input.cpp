@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
-#include "hosts/sdl/sdl_player.h"
+#include "hosts/common/window_keys.h"
 #include "hosts/sdl/sdl_rooms.h"
 #include "platform/stop_signal.h"
 
@@ -12,72 +13,44 @@ namespace sdlhost {
 
 namespace {
 
-constexpr std::size_t kPendingMax = 64;
+struct Stick {
+    int x = 0, y = 0;  // -1, 0, +1 with hysteresis
+};
 
-// Where a held key came from, so its release stops the right repeat.
+struct InputRoom {
+    WindowKeys keys;
+    int textKey = -1;  // a printable key down, its character still to come
+    Key textFallback;
+    bool swallowText = false;  // a bound key went down: its character is not the game's
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    std::map<SDL_JoystickID, Stick> sticks;
+    bool focused = true;
+    bool quit = false;
+    bool inFatalWait = false;
+    double lastPump = -1;
+};
+
+InputRoom in;
+
+// Where a held key came from, so its release stops the right repeat: a
+// key's own code, or a pad's button.
 constexpr int kPadIds = 1000;
 int pad_id(SDL_JoystickID pad, int code) { return kPadIds + (pad % 1000) * 100 + code; }
 constexpr int kStickCode = 50;  // + axis * 2 + (positive ? 1 : 0)
 
-}  // namespace
+// The window library's scan codes are the USB usage codes the window
+// interface names keys by; its pad buttons are in the interface's order.
+int key_code(SDL_Scancode scancode) { return static_cast<int>(scancode); }
+static_assert(SDL_SCANCODE_A == kKeyA && SDL_SCANCODE_1 == kKey1 && SDL_SCANCODE_ESCAPE == kKeyEscape &&
+              SDL_SCANCODE_F1 == kKeyF1 && SDL_SCANCODE_LEFT == kKeyLeft && SDL_SCANCODE_KP_1 == kKeypad1 &&
+              SDL_SCANCODE_F13 == kKeyF13 && SDL_SCANCODE_PAUSE == kKeyPause);
+int pad_button(Uint8 button) { return button; }
+constexpr bool same(SDL_GameControllerButton sdl, PadButton ours) { return static_cast<int>(sdl) == ours; }
+static_assert(same(SDL_CONTROLLER_BUTTON_A, kPadA) && same(SDL_CONTROLLER_BUTTON_START, kPadStart) &&
+              same(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadLeftShoulder) && same(SDL_CONTROLLER_BUTTON_DPAD_UP, kPadUp) &&
+              same(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPadRight) && static_cast<int>(SDL_CONTROLLER_BUTTON_MAX) >= kPadNamedButtons);
 
-void offer(Key key) {
-    w.input.keyWentDown = true;
-    if (w.options.ignoreKeyboard) return;
-    if (!script_can_name(key)) return;  // a recording could not name it
-    if (!w.input.playing || w.input.immediate > 0) push_key(key);
-    else if (w.input.pending.size() < kPendingMax) w.input.pending.push_back(key);
-}
-
-namespace {
-
-void press(int id, Key key) {
-    offer(key);
-    w.input.typematic.press(id, key, seconds());
-}
-
-// A key the game gets from a key of its own: the game's actions come only
-// from their bindings.
-bool game_may_have(Key key) { return script_can_name(key) && !is_action_key(key); }
-
-// The key setup takes the next press, whatever it is.
-bool captured(bool pad, int code) {
-    if (!playerInput.capturing) return false;
-    playerInput.capturing = false;
-    playerInput.capturedPad = pad;
-    playerInput.captured = code;
-    return true;
-}
-
-void action_down(int action, int id) {
-    const Action a = static_cast<Action>(action);
-    if (is_game_action(a)) {
-        press(id, action_key(a));
-        return;
-    }
-    ++playerInput.down[action];
-    ++playerInput.pressed[action];
-    if (w.inFatalWait) w.input.keyWentDown = true;
-}
-
-void action_up(int action) {
-    if (action >= kGameActionCount && playerInput.down[action] > 0) --playerInput.down[action];
-}
-
-void actions_let_go() {
-    for (int& d : playerInput.down) d = 0;
-}
-
-}  // namespace
-
-void flush_pending() {
-    while (!w.input.pending.empty()) {
-        push_key(w.input.pending.front());
-        w.input.pending.pop_front();
-    }
-}
-
-namespace {
+void press(int id, Key key) { press_key(in.keys, id, key, seconds()); }
 
 constexpr Key extended(char scan) { return Key{0, scan}; }
 
@@ -141,42 +114,24 @@ bool fallback_char(SDL_Keycode sym, Uint16 mod, char& ch) {
     return true;
 }
 
-}  // namespace
-
+// The printable key still waiting for its character gives the one it would.
 void finish_text() {
-    if (w.input.textKey >= 0) press(w.input.textKey, w.input.textFallback);
-    w.input.textKey = -1;
+    if (in.textKey >= 0) press(in.textKey, in.textFallback);
+    in.textKey = -1;
 }
-
-namespace {
-
-struct PadKey {
-    int from;  // a button
-    Key key;
-};
-
-// The south button jumps like the up arrow; Back is Esc.
-const PadKey kPadKeys[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, extended(kScanUp)},     {SDL_CONTROLLER_BUTTON_A, extended(kScanUp)},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, extended(kScanDown)}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, extended(kScanLeft)},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, extended(kScanRight)}, {SDL_CONTROLLER_BUTTON_BACK, Key{27, 0}},
-    {SDL_CONTROLLER_BUTTON_START, Key{13, 0}},
-};
-
-bool pad_key(int button, Key& key) { return look_up(kPadKeys, button, key); }
 
 // The left stick as four arrow keys, with hysteresis so a resting stick
 // near the threshold does not chatter.
 void stick_moved(SDL_JoystickID pad, int axis, Sint16 value) {
     if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
-    Stick& stick = w.input.sticks[pad];
+    Stick& stick = in.sticks[pad];
     int& state = axis == SDL_CONTROLLER_AXIS_LEFTX ? stick.x : stick.y;
     int next = state;
     if (value > 16000) next = 1;
     else if (value < -16000) next = -1;
     else if (std::abs(value) < 10000) next = 0;
     if (next == state) return;
-    if (state != 0) w.input.typematic.release(pad_id(pad, kStickCode + axis * 2 + (state > 0)));
+    if (state != 0) in.keys.typematic.release(pad_id(pad, kStickCode + axis * 2 + (state > 0)));
     state = next;
     if (next == 0) return;
     const bool x = axis == SDL_CONTROLLER_AXIS_LEFTX;
@@ -184,107 +139,95 @@ void stick_moved(SDL_JoystickID pad, int axis, Sint16 value) {
     press(pad_id(pad, kStickCode + axis * 2 + (next > 0)), key);
 }
 
+void key_down(const SDL_KeyboardEvent& e) {
+    if (e.repeat) return;  // the host makes its own repeats
+    finish_text();
+    const SDL_Keysym& k = e.keysym;
+    if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
+        toggle_fullscreen();
+        return;
+    }
+    const int code = key_code(k.scancode);
+    in.swallowText = bound_down(in.keys, false, code, code, seconds());
+    if (in.swallowText) return;
+    Key key;
+    char ch = 0;
+    if (special_key(k.sym, k.mod, key)) {
+        unbound_down(in.keys, code, key, seconds());
+    } else if (fallback_char(k.sym, k.mod, ch)) {
+        in.textKey = code;
+        in.textFallback = Key{ch, 0};
+    }
+}
+
+void text_input(const SDL_TextInputEvent& e) {
+    if (in.swallowText) {
+        in.swallowText = false;
+        return;
+    }
+    const unsigned char c = static_cast<unsigned char>(e.text[0]);
+    if (c < 32 || c > 126 || e.text[1] != 0) {
+        in.textKey = -1;  // a character the PC keyboard would not give
+        return;
+    }
+    if (in.textKey >= 0) press(in.textKey, Key{static_cast<char>(c), 0});
+    else offer_key(in.keys, Key{static_cast<char>(c), 0});
+    in.textKey = -1;
+}
+
+void pad_removed(SDL_JoystickID which) {
+    const auto it = in.pads.find(which);
+    if (it != in.pads.end()) {
+        SDL_GameControllerClose(it->second);
+        in.pads.erase(it);
+    }
+    in.sticks.erase(which);
+    const int held = in.keys.typematic.held;
+    if (held >= pad_id(which, 0) && held < pad_id(which, 100)) in.keys.typematic.release_all();
+    let_go_actions(in.keys);
+}
+
 void handle(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT: w.quit = true; break;
+        case SDL_QUIT: in.quit = true; break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: w.quit = true; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: w.focused = true; break;
+                case SDL_WINDOWEVENT_CLOSE: in.quit = true; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: in.focused = true; break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    w.focused = false;
-                    w.input.typematic.release_all();  // its key-up will go elsewhere
-                    actions_let_go();
+                    in.focused = false;
+                    let_go_keys(in.keys);  // their key-up will go elsewhere
                     break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_RESTORED: w.video.dirty = true; break;
-                default: break;
+                default: window_event(e); break;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
-            w.video.sharpW = w.video.sharpH = 0;
-            w.video.dirty = true;
-            break;
-        case SDL_RENDER_DEVICE_RESET: make_textures(); break;
-        case SDL_KEYDOWN: {
-            if (e.key.repeat) break;  // the host makes its own repeats
-            finish_text();
-            const SDL_Keysym& k = e.key.keysym;
-            if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT)) {
-                toggle_fullscreen();
-                break;
-            }
-            if (captured(false, k.scancode)) break;
-            const int action = action_of_key(w.options.bindings, k.scancode);
-            playerInput.swallowText = action >= 0;
-            if (action >= 0) {
-                action_down(action, k.scancode);
-                break;
-            }
-            Key key;
-            char ch = 0;
-            if (special_key(k.sym, k.mod, key)) {
-                if (game_may_have(key)) press(k.scancode, key);
-            }
-            else if (fallback_char(k.sym, k.mod, ch)) {
-                w.input.textKey = k.scancode;
-                w.input.textFallback = Key{ch, 0};
-            }
+        case SDL_RENDER_DEVICE_RESET: window_event(e); break;
+        case SDL_KEYDOWN: key_down(e.key); break;
+        case SDL_TEXTINPUT: text_input(e.text); break;
+        case SDL_KEYUP: {
+            const int code = key_code(e.key.keysym.scancode);
+            if (in.textKey == code) finish_text();
+            key_went_up(in.keys, false, code, code);
             break;
         }
-        case SDL_TEXTINPUT: {
-            if (playerInput.swallowText) {
-                playerInput.swallowText = false;
-                break;
-            }
-            const unsigned char c = static_cast<unsigned char>(e.text.text[0]);
-            if (c < 32 || c > 126 || e.text.text[1] != 0) {
-                w.input.textKey = -1;  // a character the PC keyboard would not give
-                break;
-            }
-            if (w.input.textKey >= 0) press(w.input.textKey, Key{static_cast<char>(c), 0});
-            else offer(Key{static_cast<char>(c), 0});
-            w.input.textKey = -1;
-            break;
-        }
-        case SDL_KEYUP:
-            if (w.input.textKey == e.key.keysym.scancode) finish_text();
-            w.input.typematic.release(e.key.keysym.scancode);
-            action_up(action_of_key(w.options.bindings, e.key.keysym.scancode));
-            break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
-                w.input.pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+                in.pads[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
             break;
-        case SDL_CONTROLLERDEVICEREMOVED: {
-            const auto it = w.input.pads.find(e.cdevice.which);
-            if (it != w.input.pads.end()) {
-                SDL_GameControllerClose(it->second);
-                w.input.pads.erase(it);
-            }
-            w.input.sticks.erase(e.cdevice.which);
-            if (w.input.typematic.held >= pad_id(e.cdevice.which, 0) && w.input.typematic.held < pad_id(e.cdevice.which, 100))
-                w.input.typematic.release_all();
-            actions_let_go();
-            break;
-        }
+        case SDL_CONTROLLERDEVICEREMOVED: pad_removed(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN: {
-            if (captured(true, e.cbutton.button)) break;
-            const int id = pad_id(e.cbutton.which, e.cbutton.button);
-            const int action = action_of_pad(w.options.bindings, e.cbutton.button);
+            const int button = pad_button(e.cbutton.button), id = pad_id(e.cbutton.which, button);
             Key key;
-            if (action >= 0) action_down(action, id);
-            else if (pad_key(e.cbutton.button, key) && game_may_have(key)) press(id, key);
+            if (!bound_down(in.keys, true, button, id, seconds()) && pad_game_key(button, key))
+                unbound_down(in.keys, id, key, seconds());
             break;
         }
-        case SDL_CONTROLLERBUTTONUP:
-            w.input.typematic.release(pad_id(e.cbutton.which, e.cbutton.button));
-            action_up(action_of_pad(w.options.bindings, e.cbutton.button));
+        case SDL_CONTROLLERBUTTONUP: {
+            const int button = pad_button(e.cbutton.button);
+            key_went_up(in.keys, true, button, pad_id(e.cbutton.which, button));
             break;
+        }
         case SDL_CONTROLLERAXISMOTION: stick_moved(e.caxis.which, e.caxis.axis, e.caxis.value); break;
         default: break;
     }
@@ -297,6 +240,12 @@ void handle(const SDL_Event& e) {
 
 }  // namespace
 
+void open_input(const WindowOptions& options) {
+    in = InputRoom{};
+    in.keys.bindings = options.bindings;
+    in.keys.ignoreKeyboard = options.ignoreKeyboard;
+}
+
 void pump() {
     SDL_PumpEvents();
     take_events();
@@ -308,17 +257,19 @@ void take_events() {
     while ((got = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
         for (int i = 0; i < got; ++i) handle(events[i]);
     finish_text();
-    w.input.typematic.repeat_until(seconds(), offer);
-    w.lastPump = seconds();
-    if (w.quit && !w.inFatalWait) window_closed();
-    if (stop_signal() && !w.inFatalWait) {  // SIGINT, SIGTERM, SIGHUP: not a game's end
+    repeat_keys(in.keys, seconds());
+    in.lastPump = seconds();
+    if (in.quit && !in.inFatalWait) window_closed();
+    if (stop_signal() && !in.inFatalWait) {  // SIGINT, SIGTERM, SIGHUP: not a game's end
         silence_now();
         stop_if_signalled();
     }
 }
 
+double last_pump() { return in.lastPump; }
+
 void wait_event_until(double t, double longest) {
-    const double until = std::min(t, w.input.typematic.next_due());
+    const double until = std::min(t, in.keys.typematic.next_due());
     const double left = until - seconds();
     if (left <= 0) return;
     const int most = static_cast<int>(std::ceil(longest * 1000));
@@ -326,8 +277,61 @@ void wait_event_until(double t, double longest) {
 }
 
 void close_pads() {
-    for (auto& [id, pad] : w.input.pads) SDL_GameControllerClose(pad);
-    w.input.pads.clear();
+    for (auto& [id, pad] : in.pads) SDL_GameControllerClose(pad);
+    in.pads.clear();
+}
+
+bool pads_open() { return !in.pads.empty(); }
+bool focused() { return in.focused; }
+bool quit_asked() { return in.quit; }
+
+bool start_playing() {
+    if (in.keys.playing) return false;
+    in.keys.playing = true;
+    return true;
+}
+
+void flush_pending() { flush_keys(in.keys); }
+void drop_pending() { in.keys.pending.clear(); }
+void begin_keys_at_once() { ++in.keys.immediate; }
+void end_keys_at_once() { --in.keys.immediate; }
+bool key_went_down() { return in.keys.keyWentDown; }
+void forget_key_down() { in.keys.keyWentDown = false; }
+
+void set_fatal_wait(bool on) {
+    in.inFatalWait = on;
+    in.keys.actionsEndWaits = on;
+    if (on) {
+        ++in.keys.immediate;
+        in.keys.typematic.release_all();
+    } else {
+        --in.keys.immediate;
+    }
+}
+
+ActionInput take_actions_now() {
+    pump();
+    return take_actions(in.keys);
+}
+
+bool next_press(bool& pad, int& code, double wait) {
+    in.keys.capturing = true;
+    in.keys.captured = -1;
+    const double end = seconds() + wait;
+    for (;;) {
+        pump();
+        present();
+        if (in.keys.captured >= 0) {
+            pad = in.keys.capturedPad;
+            code = in.keys.captured;
+            return true;
+        }
+        if (seconds() >= end) {
+            in.keys.capturing = false;
+            return false;
+        }
+        wait_event_until(std::min(end, seconds() + 0.05));
+    }
 }
 
 }  // namespace sdlhost

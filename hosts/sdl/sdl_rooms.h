@@ -1,174 +1,128 @@
-// The SDL host's own header, shared by its rooms and nothing else: video
-// (the window, scaling, presenting), audio (the device and the hand-off to
-// the synthesizer) and input (keys, their repeat, gamepads). The host part
-// (sdl_host.cpp) joins them into the platform's host table.
+// The SDL host's own header, shared by its rooms and nothing else. Each
+// room keeps its state to itself and is asked through these functions:
+// the host (the clock, pacing, the host table: sdl_host.cpp), the window
+// (its place, fullscreen, who can see it: sdl_video.cpp), the picture
+// (presenting the screen and the overlay: sdl_picture.cpp), audio (the
+// device and the synthesizer: sdl_audio.cpp), input (keys, their repeat,
+// pads, the window's events: sdl_input.cpp), and the window interface's
+// table filled from them (sdl_window_host.cpp).
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
-#include <chrono>
-#include <cstdint>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "hosts/sdl/sdl_host.h"
 #include "hosts/common/tone_synth.h"
 #include "hosts/common/window_logic.h"
+#include "hosts/sdl/sdl_host.h"
+#include "platform/machine.h"
+#include "platform/window.h"
 
 namespace sdlhost {
 
-using Clock = std::chrono::steady_clock;
-
-// The picture in blocks of 8x8 pixels, the text cells: a bit for each of
-// the 40 block columns, a word for each of the 25 block rows.
-constexpr int kBlockCols = kScreenW / 8, kBlockRows = kScreenH / 8;
-using Blocks = std::array<std::uint64_t, kBlockRows>;
-
-struct Video {
-    SDL_Window* window = nullptr;
-    // Two ways to the screen: the window's own surface, where only the
-    // rectangles that changed are scaled and sent (a back end with a cheap
-    // one, as X11's shared memory), or a renderer and a texture of the picture.
-    bool useSurface = false;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* picture = nullptr;  // 320x200 in the renderer's own format
-    SDL_Texture* sharp = nullptr;    // the picture at whole multiples
-    int sharpW = 0, sharpH = 0;
-    bool smoothing = false;  // the two-step picture: sharp, then the fraction smoothed
-    Uint32 pixelFormat = SDL_PIXELFORMAT_ARGB8888;  // of the colours below
-    SDL_PixelFormat* format = nullptr;
-    Uint32 colours[256] = {};
-    Uint32 dim[256] = {};  // the same darkened, under the overlay's boxes
-    Uint32 white = 0;
-    bool shown = false;
-    bool coloursBuilt = false;
-    bool textModeSeen = true;
-    std::uint32_t screenSeen = 0, paletteSeen = 0, overlaySeen = 0;
-    bool dirty = true;  // exposed, resized, or textures lost: the whole picture again
-    double lastPresent = -1;
-    bool ownFullscreen = false;  // fullscreen done by the host itself: no window manager
-    SDL_Rect windowed{};         // where the window was before that
-    // Nobody can see the window: nothing is drawn until it shows again.
-    bool hidden = false, minimized = false, obscured = false;
-    bool watchingVisibility = false;  // the X server tells when it is covered
-    bool eventsWake = false;          // SDL can sleep until an event comes
-
-    std::vector<std::uint8_t> seen;  // the screen as last presented
-    std::vector<Uint32> composed;    // the picture with the overlay, in window colours
-    std::vector<std::uint8_t> layer; // the overlay at picture size: 0 none, 1 box, 2 text
-    Blocks layerBlocks{};
-    bool cornerInPicture = false;  // no room beside the picture: the corner is in the layer
-    int outW = 0, outH = 0;        // the drawable at the last whole picture
-    PictureRect placed{};
-    int columnAt[kScreenW + 1] = {};  // where each picture column and row starts in the window
-    int rowAt[kScreenH + 1] = {};
-    SDL_Rect cornerBox{};  // the corner text beside the picture, as last drawn
-};
-
-struct Audio {
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec format{};  // what the device gave, to open it the same again
-    bool resting = false;   // closed while nobody sees the window and all is quiet
-    double quietFrom = 0;   // tone clock: when the last tone queued ends
-    ToneSynth* synth = nullptr;
-    int rate = 0;
-    std::vector<float> scratch;
-    std::vector<SynthStamp>* stampLog = nullptr;
-    std::size_t stampCapacity = 0;
-};
-
-struct Stick {
-    int x = 0, y = 0;  // -1, 0, +1 with hysteresis
-};
-
-struct Input {
-    Typematic typematic;
-    std::deque<Key> pending;  // keys that arrived while a frame ran
-    bool playing = false;     // the first frame has begun
-    int immediate = 0;        // inside a wait that takes keys at once
-    bool keyWentDown = false;
-    int textKey = -1;  // a printable key down, its character still to come
-    Key textFallback;
-    std::map<SDL_JoystickID, SDL_GameController*> pads;
-    std::map<SDL_JoystickID, Stick> sticks;
-};
-
-// What the host shows over the game's picture (paused, messages, help, the
-// key setup) and beside it (the timer). Never part of the machine's screen,
-// so the headless run and every recording stay as they are.
-struct OverlayLine {
-    std::string text;      // code page 437, in the game's 8x8 font
-    int col = 0, row = 0;  // the text cell of the picture's 40x25 grid where it starts
-};
-
-struct Overlay {
-    std::vector<OverlayLine> lines;  // over the picture, each on a dark box
-    std::string corner;              // in a corner of the window outside the picture
-    std::uint32_t version = 0;       // bumped on every change, so the window presents again
-};
-
-struct WindowHost {
-    WindowOptions options;
-    Clock::time_point start = Clock::now();
-    bool started = false;
-    Video video;
-    Audio sound;
-    Input input;
-    Overlay overlay;
-    bool focused = true;
-    bool quit = false;
-    bool inFatalWait = false;
-    double lastPump = -1;
-    FramePacer pacer{70};
-    // The game's clock, in tone ticks, where it was let run ahead of the
-    // real one; the real clock takes over once it passes.
-    double gameAhead = 0;
-};
-
-extern WindowHost w;
+// ---------------------------------------------------------------- host
 
 double seconds();
 double now_ticks();
 // Precise sleeps: the tone queue holds about two ticks (3.4 ms), so a wait
 // must not overshoot by a millisecond as SDL_Delay can.
 void sleep_until(double t);
+// Sleeps until the next frame is due, keeping the window alive.
+void wait_frame();
+double frame_period();  // seconds
+// The player's call while the game waits for a key, or null.
+void set_wait_hook(void (*hook)());
+// Whether the host held the game while unfocused since the last call.
+bool take_held_away();
+// Fills windowHost from the rooms (sdl_window_host.cpp).
+void fill_window_host();
 
-// Video.
-void open_video();  // throws FatalError
+// ---------------------------------------------------------------- window
+
+void open_video(const WindowOptions& options);  // throws FatalError
 void close_video();
-void present(bool force = false);
+bool window_open();
+bool window_shown();
 void show_when_graphics();
 bool seen_by_someone();  // not hidden, minimized or covered
 void toggle_fullscreen();
-void make_textures();
+// A window or render event the input room took: the window's to act on.
+void window_event(const SDL_Event& e);
 
-// Audio.
-void open_audio();
+// ---------------------------------------------------------------- picture
+
+// The way to the screen for `window`; throws FatalError.
+void open_picture(SDL_Window* window, const WindowOptions& options);
+void close_picture();
+// Presents what changed in the screen, the palette or the overlay, or the
+// whole picture when the window needs it; nothing while nobody sees it.
+void present(bool force = false);
+// The same when it changed or a frame's time passed since the last.
+void present_if_due(double period);
+// The next picture is drawn whole (exposed, resized, shown again).
+void whole_picture_next();
+void picture_targets_lost();
+void picture_device_lost();
+// The colours are built anew at the next picture (a snapshot was restored).
+void colours_anew();
+// What goes over and beside the picture; it shows at the next picture.
+void set_overlay(const std::vector<OverlayLine>& lines, const std::string& corner);
+bool presents_on_surface();  // the window's own surface, not a renderer
+
+// ---------------------------------------------------------------- audio
+
+void open_audio(const WindowOptions& options);
 void close_audio();
+// The machine's tone queue and the sound stop at once.
 void silence_now();
+// A tone the machine queued, sounding from `start` on the tone clock.
+void queue_tone(int16 frequency, int ticks, double start);
+// A tone from outside the game's queue, as soon as the last such ends.
+void tone_now(int16 frequency, int ticks);
+void silence_outside();
 // Nobody sees the window and no tone has sounded for kAudioRestAfter: the
 // device closes, so neither its thread nor the system's sound wakes for
 // silence. The next tone, or the window seen again, opens it again.
 constexpr double kAudioRestAfter = 2.0;  // seconds
 void rest_audio_if_idle(double nowTicks);
 void wake_audio();
-void note_tone(double endTicks);
+SDL_AudioDeviceID audio_device();  // 0 when none is open
+bool audio_resting();
+// The last tone ends at `ticks`, as after a quiet spell.
+void set_quiet_from(double ticks);
 
-// Input.
-void offer(Key key);
-void flush_pending();
-void finish_text();
+// ---------------------------------------------------------------- input
+
+void open_input(const WindowOptions& options);
 void close_pads();
+bool pads_open();
 // Takes every waiting event, then the key repeats that fell due.
 void pump();
 void take_events();  // the same for events SDL already gathered
+double last_pump();
 // Sleeps until an event comes, `t` passes, or a key repeat falls due, for
 // at most `longest` seconds. SDL gathers the events as it waits: take_events
 // has them.
 void wait_event_until(double t, double longest = 0.05);
+bool focused();
+bool quit_asked();
+// The first frame begins: from now on keys wait for a frame's start. True
+// the first time.
+bool start_playing();
+void flush_pending();
+void drop_pending();
+// Inside a wait that takes keys at once (a key ends it); nests.
+void begin_keys_at_once();
+void end_keys_at_once();
+bool key_went_down();
+void forget_key_down();
+// The fatal error's wait: a host key ends it too, and closing the window
+// only ends the wait.
+void set_fatal_wait(bool on);
+// Takes the waiting events; the host actions pressed since the last call.
+ActionInput take_actions_now();
+// The key setup's next press: a key's code or a pad button.
+bool next_press(bool& pad, int& code, double wait);
 
 }  // namespace sdlhost

@@ -5,15 +5,16 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/window.h"
 
 struct WebOptions {
-    bool ignoreKeyboard = false;  // keys and gamepads offer nothing (a replay feeds the buffer)
-    bool holdTitle = false;       // stay on the title picture until the page's gate opens
+    WindowOptions window;     // frames, speed, volume, mute, bindings; a replay ignores the keyboard
+    bool holdTitle = false;   // stay on the title picture until the page's gate opens
 };
 
-// Fills `host`. Keys enter the buffer as in the window: at once until the
-// first frame, then only as a frame begins, and at once inside the waits
-// that a key ends.
+// Fills `host` and `windowHost`. Keys enter the buffer as in the window: at
+// once until the first frame, then only as a frame begins, and at once
+// inside the waits that a key ends.
 void use_web_host(const WebOptions& options);
 
 // Shows the error on the screen and on the page, then waits for a key.

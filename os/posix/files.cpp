@@ -91,6 +91,8 @@ int make_folder(const std::string& path, bool own) {
     return errno;
 }
 
+void make_new_files_private() { ::umask(077); }
+
 int make_folders_to(const std::string& path) {
     for (std::size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
         if (const int error = make_folder(path.substr(0, at), true)) return error;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "platform/bindings.h"
+#include "player/bindings.h"
 
 namespace {
 

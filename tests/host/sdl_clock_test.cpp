@@ -18,7 +18,6 @@
 namespace {
 
 using sdlhost::kAudioRestAfter;
-using sdlhost::w;
 
 // The calling thread's sleeps so far: each wake is one.
 long sleeps_so_far() {
@@ -70,7 +69,7 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
     push_window_event(SDL_WINDOWEVENT_HIDDEN);
     host.frame_begin();
     host.frame_end();
-    const double period = w.pacer.period / kToneTickSeconds;
+    const double period = sdlhost::frame_period() / kToneTickSeconds;
     std::vector<double> starts;
     int aheadOfTime = 0, tonesOffTheirFrame = 0;
     double mostAhead = 0;
@@ -105,20 +104,20 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
 }
 
 TEST_F(GameClock, QuietAndUnseenTheSoundDeviceRestsAndTheNextToneOrASightWakesIt) {
-    ASSERT_NE(w.sound.device, 0u) << "no dummy sound device";
+    ASSERT_NE(sdlhost::audio_device(), 0u) << "no dummy sound device";
     struct Case {
         const char* wakes;
         bool byTone;
     };
     for (const Case c : {Case{"a tone", true}, Case{"the window seen again", false}}) {
         push_window_event(SDL_WINDOWEVENT_HIDDEN);
-        w.sound.quietFrom = host.now() - kAudioRestAfter / kToneTickSeconds;  // as after a quiet spell
-        for (int frame = 0; frame < 14 && !w.sound.resting; ++frame) {
+        sdlhost::set_quiet_from(host.now() - kAudioRestAfter / kToneTickSeconds);  // as after a quiet spell
+        for (int frame = 0; frame < 14 && !sdlhost::audio_resting(); ++frame) {
             host.frame_begin();
             host.frame_end();
         }
-        ASSERT_TRUE(w.sound.resting) << "quiet and unseen, the device stayed open";
-        EXPECT_EQ(w.sound.device, 0u);
+        ASSERT_TRUE(sdlhost::audio_resting()) << "quiet and unseen, the device stayed open";
+        EXPECT_EQ(sdlhost::audio_device(), 0u);
         EXPECT_NE(sdl_host_audio_rate(), 0) << "a resting device is not a missing one";
         if (c.byTone) {
             play_tone(440, 0.5f);
@@ -126,17 +125,17 @@ TEST_F(GameClock, QuietAndUnseenTheSoundDeviceRestsAndTheNextToneOrASightWakesIt
             push_window_event(SDL_WINDOWEVENT_SHOWN);
             host.frame_begin();
         }
-        EXPECT_FALSE(w.sound.resting) << c.wakes;
-        ASSERT_NE(w.sound.device, 0u) << c.wakes;
-        EXPECT_EQ(SDL_GetAudioDeviceStatus(w.sound.device), SDL_AUDIO_PLAYING) << c.wakes;
+        EXPECT_FALSE(sdlhost::audio_resting()) << c.wakes;
+        ASSERT_NE(sdlhost::audio_device(), 0u) << c.wakes;
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(sdlhost::audio_device()), SDL_AUDIO_PLAYING) << c.wakes;
         host.frame_end();
         push_window_event(SDL_WINDOWEVENT_SHOWN);
     }
     // In sight, however quiet, it stays open.
-    w.sound.quietFrom = host.now() - 10 * kAudioRestAfter / kToneTickSeconds;
+    sdlhost::set_quiet_from(host.now() - 10 * kAudioRestAfter / kToneTickSeconds);
     for (int frame = 0; frame < 14; ++frame) {
         host.frame_begin();
         host.frame_end();
     }
-    EXPECT_FALSE(w.sound.resting);
+    EXPECT_FALSE(sdlhost::audio_resting());
 }

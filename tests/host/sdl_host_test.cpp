@@ -87,6 +87,21 @@ TEST_F(SdlHost, GamepadButtonsGiveArrowsAndEsc) {
     }
 }
 
+TEST_F(SdlHost, OnTheTitleAPadsStartIsEnterAsWellAsPause) {
+    // Before the first frame a pad alone must be able to leave the title.
+    windowHost.poll();
+    push_button(SDL_CONTROLLER_BUTTON_START, true);
+    push_button(SDL_CONTROLLER_BUTTON_START, false);
+    EXPECT_EQ(windowHost.poll().pressed[static_cast<int>(Action::Pause)], 1);
+    EXPECT_EQ(keys(), "\r");
+    host.frame_begin();  // in play it is Pause alone
+    push_button(SDL_CONTROLLER_BUTTON_START, true);
+    push_button(SDL_CONTROLLER_BUTTON_START, false);
+    EXPECT_EQ(windowHost.poll().pressed[static_cast<int>(Action::Pause)], 1);
+    host.frame_begin();
+    EXPECT_EQ(keys(), "");
+}
+
 TEST_F(SdlHost, LeftStickGivesArrowsOncePerPush) {
     // Pushed past the threshold, wobbling inside the hysteresis, let go,
     // then pushed the other way.
@@ -116,6 +131,42 @@ TEST_F(SdlHost, KeyboardKeysBecomeTheirKeyStrings) {
         let_host_run();
         EXPECT_EQ(keys(), c.key) << SDL_GetKeyName(c.sym);
     }
+}
+
+void push_text_event(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+}
+
+TEST_F(SdlHost, KeysTheGameNeverReadsStayOutOfItsBufferHeldOrNot) {
+    // Ctrl with a letter gives a control character, the other extended keys
+    // a scan code of their own: no key script names them, so they never go in.
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        const char* text;  // the text event SDL sends with it, if any
+    };
+    for (const Case& c : {Case{SDLK_a, KMOD_LCTRL, nullptr}, Case{SDLK_z, KMOD_RCTRL, nullptr},
+                          Case{SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, nullptr}, Case{SDLK_HOME, 0, nullptr},
+                          Case{SDLK_END, 0, nullptr}, Case{SDLK_PAGEDOWN, 0, nullptr}, Case{SDLK_INSERT, 0, nullptr},
+                          Case{SDLK_DELETE, 0, nullptr}, Case{SDLK_F10, 0, nullptr}, Case{SDLK_KP_7, 0, nullptr},
+                          Case{SDLK_e, 0, "\xc3\xa9"}, Case{SDLK_SPACE, 0, "\x7f"}}) {
+        push_key_event(c.sym, true, c.mod);
+        if (c.text) push_text_event(c.text);
+        push_key_event(c.sym, false, c.mod);
+        let_host_run();
+        EXPECT_EQ(keys(), "") << SDL_GetKeyName(c.sym) << " with " << c.mod;
+    }
+    // Held, the host's own repeats of it stay out too.
+    push_key_event(SDLK_a, true, KMOD_LCTRL);
+    let_host_run();
+    SDL_Delay(700);  // past the first repeat
+    let_host_run();
+    push_key_event(SDLK_a, false, KMOD_LCTRL);
+    let_host_run();
+    EXPECT_EQ(keys(), "");
 }
 
 TEST_F(SdlHost, HostRepeatsReplaceTheSystemsRepeats) {
@@ -224,9 +275,9 @@ class BoundSdlHost : public SdlHost {
     WindowOptions options() override {
         WindowOptions o;
         o.mute = true;
-        o.bindings.keys[static_cast<int>(Action::Left)] = {SDL_SCANCODE_A, SDL_SCANCODE_J};
-        o.bindings.keys[static_cast<int>(Action::Pause)] = {SDL_SCANCODE_P};
-        o.bindings.pads[static_cast<int>(Action::Rewind)] = {SDL_CONTROLLER_BUTTON_Y};
+        o.bindings.keys[static_cast<int>(Action::Left)] = {kKeyA, kKeyA + ('J' - 'A')};
+        o.bindings.keys[static_cast<int>(Action::Pause)] = {kKeyA + ('P' - 'A')};
+        o.bindings.pads[static_cast<int>(Action::Rewind)] = {kPadY};
         return o;
     }
 };
@@ -243,12 +294,12 @@ TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
         let_host_run();
         EXPECT_EQ(keys(), c.key) << SDL_GetKeyName(c.sym);
     }
-    sdl_host_take_actions();  // forget the presses so far
+    windowHost.poll();  // forget the presses so far
     push_key_event(SDLK_p, true);
     push_key_event(SDLK_F5, true);
     push_key_event(SDLK_F5, false);
     push_button(SDL_CONTROLLER_BUTTON_Y, true);
-    const ActionInput in = sdl_host_take_actions();
+    const ActionInput in = windowHost.poll();
     EXPECT_EQ(in.pressed[static_cast<int>(Action::Pause)], 1);
     EXPECT_TRUE(in.held[static_cast<int>(Action::Pause)]);
     EXPECT_EQ(in.pressed[static_cast<int>(Action::Quicksave)], 1);
@@ -256,7 +307,7 @@ TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
     EXPECT_TRUE(in.held[static_cast<int>(Action::Rewind)]);
     push_key_event(SDLK_p, false);
     push_button(SDL_CONTROLLER_BUTTON_Y, false);
-    const ActionInput after = sdl_host_take_actions();
+    const ActionInput after = windowHost.poll();
     EXPECT_EQ(after.pressed[static_cast<int>(Action::Pause)], 0);
     EXPECT_FALSE(after.held[static_cast<int>(Action::Pause)]);
     EXPECT_FALSE(after.held[static_cast<int>(Action::Rewind)]);
@@ -285,11 +336,26 @@ TEST_F(PausingSdlHost, UnfocusedWindowHoldsTheFrameLoopAndItsSound) {
         refocused = true;
         push_focus(true);
     });
+    windowHost.poll();  // the player looks before the frame
     host.frame_begin();  // held until the window has focus again
     const bool heldUntilFocus = refocused;
     refocus.join();
     EXPECT_TRUE(heldUntilFocus) << "the frame began while the window had no focus";
     EXPECT_EQ(machine.toneCount, 0);
+    // The hold is a pause for the recording's header, told once.
+    EXPECT_TRUE(windowHost.poll().heldAway);
+    EXPECT_FALSE(windowHost.poll().heldAway);
+}
+
+TEST_F(SdlHost, WithoutPausingWhenUnfocusedNothingIsHeldAway) {
+    host.frame_begin();
+    push_focus(false);
+    host.frame_end();
+    host.frame_begin();  // goes on unfocused
+    push_focus(true);
+    host.frame_end();
+    host.frame_begin();
+    EXPECT_FALSE(windowHost.poll().heldAway);
 }
 
 class MutedSdlHost : public SdlHost {

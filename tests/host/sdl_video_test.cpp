@@ -19,8 +19,6 @@
 
 namespace {
 
-using sdlhost::w;
-
 class Presenting : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
@@ -37,7 +35,7 @@ class Presenting : public ::testing::TestWithParam<const char*> {
         window = SDL_GetWindowFromID(1);
         for (Uint32 id = 2; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(w.video.useSurface, std::string(GetParam()) == "surface");
+        ASSERT_EQ(sdlhost::presents_on_surface(), std::string(GetParam()) == "surface");
     }
     void TearDown() override { sdl_host_shutdown(); }
 
@@ -83,10 +81,8 @@ class Presenting : public ::testing::TestWithParam<const char*> {
         host.wait_key_down(0);  // the host takes its events
     }
 
-    void show_overlay(std::vector<sdlhost::OverlayLine> lines, std::string corner = {}) const {
-        w.overlay.lines = std::move(lines);
-        w.overlay.corner = std::move(corner);
-        ++w.overlay.version;
+    void show_overlay(const std::vector<OverlayLine>& lines, const std::string& corner = {}) const {
+        sdlhost::set_overlay(lines, corner);
         host.frame_end();
     }
 };
@@ -174,12 +170,12 @@ TEST_P(Presenting, WhatChangedPiecesTogetherIntoTheWholePicture) {
         {"a box across blocks", [] { fill_box(101, 53, 139, 91, 4); }},
         {"two boxes apart", [] { fill_box(8, 8, 15, 15, 2); fill_box(300, 180, 310, 190, 5); }},
         {"a colour", [] { set_palette_entry(4, 63); }},
-        {"an overlay", [] { w.overlay.lines = {{"hello", 3, 5}}; ++w.overlay.version; }},
+        {"an overlay", [] { sdlhost::set_overlay({{"hello", 3, 5}}, ""); }},
         {"under the overlay", [] { fill_box(20, 36, 60, 50, 1); }},
         {"a colour under the overlay", [] { set_palette_entry(1, 63 * 65536); }},
         {"the colour of one pixel", [] { set_palette_entry(14, 63 * 256); }},
         {"a colour nothing shows", [] { set_palette_entry(200, 63); }},
-        {"the overlay gone", [] { w.overlay.lines.clear(); ++w.overlay.version; }},
+        {"the overlay gone", [] { sdlhost::set_overlay({}, ""); }},
         {"many scattered pixels", [] { for (int i = 0; i < 300; ++i) set_pixel((i * 37) % 320, (i * 53) % 200, i % 16); }},
         {"the same pixels again", [] { for (int i = 0; i < 300; ++i) set_pixel((i * 37) % 320, (i * 53) % 200, i % 16); }},
         {"everything", [] { fill_box(0, 0, 319, 199, 9); }},
@@ -216,8 +212,7 @@ TEST_P(Presenting, NothingIsDrawnWhileNobodySeesTheWindowAndAllWhenSeenAgain) {
             host.frame_end();
         }
         fill_box(0, 0, 319, 199, 4);
-        w.overlay.corner = "0:01.00";
-        ++w.overlay.version;
+        sdlhost::set_overlay({}, "0:01.00");
         host.frame_end();
         EXPECT_EQ(at(s->w / 2, s->h / 2), 0xFF00FFu) << "drawn while event " << int{c.gone};
         push_window_event(c.back);
@@ -225,8 +220,7 @@ TEST_P(Presenting, NothingIsDrawnWhileNobodySeesTheWindowAndAllWhenSeenAgain) {
         for (int y = 1; y < kScreenH; y += 7)
             for (int x = 0; x < kScreenW - 7 * 8 - 2; x += 5) ASSERT_EQ(pixel(x, y), kRed) << "after event " << int{c.back};
         EXPECT_TRUE(shows_text(*this, "0:01.00", (40 - 7) * 8, 0, 0x2A0000));
-        w.overlay.corner.clear();
-        ++w.overlay.version;
+        sdlhost::set_overlay({}, "");
     }
 }
 

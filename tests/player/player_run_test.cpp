@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "player/player.h"
@@ -33,6 +34,7 @@ struct Plan {
     std::map<long, std::vector<Action>> presses;   // by look number
     std::map<long, long> holdRewind;                // from look, for so many looks
     std::map<long, std::vector<Key>> strayKeys;      // by look number: keys off the winning path
+    std::set<long> heldAway;                         // looks at which the window says it held the game
 };
 
 KeyScript winning;
@@ -47,8 +49,8 @@ void push_winning_keys() {
         if (k.frame == next || (next == 1 && k.frame == 0)) push_key(k.key);
 }
 
-PlayerInput poll() {
-    PlayerInput in;
+ActionInput poll() {
+    ActionInput in;
     const long look = looks++;
     if (getenv("ZD_DEBUG_LOOKS")) std::fprintf(stderr, "look %ld frame %ld title %d\n", look, sessionState.frame, sessionState.onTitle);
     // The title's first look: a key to leave it.
@@ -57,11 +59,12 @@ PlayerInput poll() {
         for (Action a : plan.presses[look]) ++in.pressed[static_cast<int>(a)];
     for (const auto& [from, count] : plan.holdRewind)
         if (look >= from && look < from + count) in.held[static_cast<int>(Action::Rewind)] = true;
+    in.heldAway = plan.heldAway.count(look) > 0;
     return in;
 }
 
-void show(const std::vector<TextLine>& lines, const std::string&) {
-    for (const TextLine& l : lines)
+void show(const std::vector<OverlayLine>& lines, const std::string&) {
+    for (const OverlayLine& l : lines)
         if (l.row == 23) lastMessage = l.text;
 }
 
@@ -78,8 +81,8 @@ double fake_seconds() { return looks * 0.0143; }
 void nothing() {}
 void no_tone(int16, int) {}
 
-PlayerHost test_host() {
-    PlayerHost h;
+WindowHost test_host() {
+    WindowHost h;
     h.poll = poll;
     h.show = show;
     h.present = present;
@@ -187,6 +190,18 @@ TEST_F(PlayerRun, PlainGameRecordsWhatItPlayedUnassisted) {
     EXPECT_NE(p.recording.find("# run: unassisted\n# time: well done in 0:29.29, 2050 frames\n"), std::string::npos)
         << p.recording.substr(0, 300);
     EXPECT_EQ(trace_of(p.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
+}
+
+TEST_F(PlayerRun, AHoldWhileUnfocusedIsAPauseAndTheRunAssisted) {
+    Plan p;
+    p.heldAway = {900};
+    const Played played = play(options, p);
+    ASSERT_TRUE(played.facts.end);
+    EXPECT_STREQ(played.facts.end, "well done");
+    EXPECT_TRUE(played.facts.paused);
+    EXPECT_TRUE(assisted(played.facts));
+    EXPECT_NE(played.recording.find("# run: assisted (pause)\n"), std::string::npos) << played.recording.substr(0, 300);
+    EXPECT_EQ(trace_of(played.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
 }
 
 TEST_F(PlayerRun, QuickloadAndRewindCutTheKeysTheyWentBackOver) {

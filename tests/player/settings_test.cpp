@@ -11,8 +11,8 @@
 #include "player/save_file.h"
 #include "player/settings.h"
 #include "run/key_script.h"
+#include "player/bindings.h"
 #include "run/snapshot_io.h"
-#include "platform/bindings.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -288,3 +288,88 @@ test('a fatal error is shown on the page, waits for a key, and the page says the
   assert.match(await page.textContent('#message'), /The game has ended/);
   await context.close();
 });
+
+// Canvas pixels that are not the machine's own colour there: the host's
+// text over the picture.
+async function overlaidPixels(page) {
+  const canvas = await canvasIndices(page);
+  const screen = await machineScreen(page);
+  let n = 0;
+  for (let i = 0; i < 64000; ++i) if (!canvas[i].has(screen[i])) ++n;
+  return n;
+}
+
+const still = async (page) => {
+  const before = await frame(page);
+  await page.waitForTimeout(400);
+  return (await frame(page)) === before;
+};
+
+test('the window\'s keys work on the page: pause and help over the picture, never in the game\'s screen', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  assert.ok(await still(page), 'Pause holds the game');
+  const paused = await overlaidPixels(page);
+  assert.ok(paused > 0, '"paused" shows over the picture');
+  const screen = await machineScreen(page);
+  await page.keyboard.press('F1');
+  await page.waitForTimeout(100);
+  assert.ok(await overlaidPixels(page) > paused, 'the help shows too');
+  assert.equal(firstDifference(await machineScreen(page), screen), '', 'the game\'s screen is untouched');
+  await page.keyboard.press('F1');
+  await page.keyboard.press('Pause');
+  const held = await frame(page);
+  await waitFrame(page, held + 10);
+  await page.waitForTimeout(100);
+  assert.equal(await overlaidPixels(page), 0, 'nothing over the picture once both are gone');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('F5 saves and F9 loads back to the same screen, rewind walks the player back, and no key reloads the page', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.evaluate(() => { window.stillThisPage = true; });
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  const start = findPlayer(await machineScreen(page));
+  assert.ok(start, 'the player is in the window');
+
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  const saved = await machineScreen(page);
+  await page.keyboard.press('F5');
+  await page.keyboard.press('Pause');
+  await page.keyboard.down('ArrowRight');
+  await page.waitForTimeout(1200);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  assert.notEqual(firstDifference(await machineScreen(page), saved), '', 'the game went on after the save');
+  await page.keyboard.press('F9');
+  await page.waitForTimeout(200);
+  assert.equal(firstDifference(await machineScreen(page), saved), '', 'loaded back to the saved screen');
+  await page.keyboard.press('Pause');
+
+  await page.keyboard.down('ArrowRight');
+  await page.waitForTimeout(1200);
+  await page.keyboard.up('ArrowRight');
+  const walked = findPlayer(await machineScreen(page));
+  assert.ok(walked && walked.dc >= start.dc + 2, `walked right from ${JSON.stringify(start)} to ${JSON.stringify(walked)}`);
+  await page.keyboard.down('Backspace');
+  let back = null;
+  for (let i = 0; i < 50; ++i) {  // until the player stands where it started
+    await page.waitForTimeout(100);
+    back = findPlayer(await machineScreen(page));
+    if (back && back.dc === start.dc) break;
+  }
+  await page.keyboard.up('Backspace');
+  assert.ok(back && back.dc === start.dc, `rewound from ${JSON.stringify(walked)} to ${JSON.stringify(back)}`);
+  assert.equal(await page.evaluate(() => window.stillThisPage), true, 'the page was not reloaded');
+  assert.deepEqual(errors, []);
+  await close();
+});

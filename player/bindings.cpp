@@ -1,4 +1,4 @@
-#include "platform/bindings.h"
+#include "player/bindings.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -42,7 +42,7 @@ struct Named {
     int code;
 };
 
-// USB usage codes, which the window library's scan codes are.
+// The keys with a name of their own, by usage code.
 const Named kKeyNames[] = {
     {"Return", 40},      {"Escape", 41},       {"Backspace", 42},    {"Tab", 43},
     {"Space", 44},       {"Minus", 45},        {"Equals", 46},       {"LeftBracket", 47},
@@ -58,14 +58,10 @@ const Named kKeyNames[] = {
     {"RightCtrl", 228},  {"RightShift", 229},  {"RightAlt", 230},    {"RightGUI", 231},
 };
 
-const char* const kPadNames[] = {
+const char* const kPadNames[kPadNamedButtons] = {
     "A",          "B",           "X",         "Y",           "Back",     "Guide",     "Start", "LeftStick",
     "RightStick", "LeftShoulder", "RightShoulder", "DpadUp", "DpadDown", "DpadLeft", "DpadRight",
 };
-constexpr int kPadButtonCount = sizeof kPadNames / sizeof kPadNames[0];
-
-constexpr int kScanA = 4, kScan1 = 30, kScan0 = 39, kScanF1 = 58, kScanF13 = 104;
-constexpr int kScanKeypad1 = 89, kScanKeypad0 = 98;
 
 bool same_text(const std::string& a, const char* b) {
     std::size_t i = 0;
@@ -98,71 +94,14 @@ bool action_from_name(const std::string& name, Action& out) {
     return false;
 }
 
-Key action_key(Action a) {
-    switch (a) {
-        case Action::Left: return Key{0, kScanLeft};
-        case Action::Right: return Key{0, kScanRight};
-        case Action::Jump: return Key{0, kScanUp};
-        case Action::End: return Key{kEscChar, 0};
-        default: return Key{};
-    }
-}
-
-bool is_action_key(Key key) {
-    for (int i = 0; i < kGameActionCount; ++i) {
-        const Key k = action_key(static_cast<Action>(i));
-        if (k.code == key.code && k.scan == key.scan) return true;
-    }
-    return false;
-}
-
-bool script_can_name(Key key) {
-    if (key.code == 0) return key.scan == kScanUp || key.scan == kScanDown || key.scan == kScanLeft || key.scan == kScanRight;
-    return key.code == kEscChar || key.code == 13 || (key.code >= ' ' && key.code < 127);
-}
-
-Bindings default_bindings() {
-    Bindings b;
-    auto set = [&](Action a, std::vector<int> keys, std::vector<int> pads) {
-        b.keys[static_cast<int>(a)] = std::move(keys);
-        b.pads[static_cast<int>(a)] = std::move(pads);
-    };
-    // Pad: A=0 Back=4 Start=6 LeftShoulder=9 DpadUp=11 DpadLeft=13 DpadRight=14.
-    set(Action::Left, {80, 92}, {13});
-    set(Action::Right, {79, 94}, {14});
-    set(Action::Jump, {82, 96}, {11, 0});
-    set(Action::End, {41}, {4});
-    set(Action::Pause, {72}, {6});
-    set(Action::Quicksave, {62}, {});
-    set(Action::Quickload, {66}, {});
-    set(Action::Rewind, {42}, {9});
-    set(Action::Help, {58}, {});
-    set(Action::Timer, {59}, {});
-    return b;
-}
-
-int action_of_key(const Bindings& b, int scancode) {
-    for (int i = 0; i < kActionCount; ++i)
-        for (int k : b.keys[i])
-            if (k == scancode) return i;
-    return -1;
-}
-
-int action_of_pad(const Bindings& b, int button) {
-    for (int i = 0; i < kActionCount; ++i)
-        for (int k : b.pads[i])
-            if (k == button) return i;
-    return -1;
-}
-
 std::string key_label(int code) {
-    if (code >= kScanA && code < kScanA + 26) return std::string(1, static_cast<char>('A' + code - kScanA));
-    if (code >= kScan1 && code < kScan0) return std::string(1, static_cast<char>('1' + code - kScan1));
-    if (code == kScan0) return "0";
-    if (code >= kScanF1 && code < kScanF1 + 12) return numbered("F", code - kScanF1 + 1);
-    if (code >= kScanF13 && code < kScanF13 + 12) return numbered("F", code - kScanF13 + 13);
-    if (code >= kScanKeypad1 && code < kScanKeypad0) return numbered("Keypad", code - kScanKeypad1 + 1);
-    if (code == kScanKeypad0) return "Keypad0";
+    if (code >= kKeyA && code < kKeyA + 26) return std::string(1, static_cast<char>('A' + code - kKeyA));
+    if (code >= kKey1 && code < kKey0) return std::string(1, static_cast<char>('1' + code - kKey1));
+    if (code == kKey0) return "0";
+    if (code >= kKeyF1 && code < kKeyF1 + 12) return numbered("F", code - kKeyF1 + 1);
+    if (code >= kKeyF13 && code < kKeyF13 + 12) return numbered("F", code - kKeyF13 + 13);
+    if (code >= kKeypad1 && code < kKeypad0) return numbered("Keypad", code - kKeypad1 + 1);
+    if (code == kKeypad0) return "Keypad0";
     for (const Named& n : kKeyNames)
         if (n.code == code) return n.name;
     return numbered("Scan", code);
@@ -171,29 +110,29 @@ std::string key_label(int code) {
 bool key_from_label(const std::string& label, int& code) {
     if (label.size() == 1) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
-        if (c >= 'A' && c <= 'Z') return code = kScanA + (c - 'A'), true;
-        if (c >= '1' && c <= '9') return code = kScan1 + (c - '1'), true;
-        if (c == '0') return code = kScan0, true;
+        if (c >= 'A' && c <= 'Z') return code = kKeyA + (c - 'A'), true;
+        if (c >= '1' && c <= '9') return code = kKey1 + (c - '1'), true;
+        if (c == '0') return code = kKey0, true;
         return false;
     }
     int n = 0;
-    if (number_after(label, "F", 1, 24, n)) return code = n <= 12 ? kScanF1 + n - 1 : kScanF13 + n - 13, true;
-    if (number_after(label, "Keypad", 0, 9, n)) return code = n == 0 ? kScanKeypad0 : kScanKeypad1 + n - 1, true;
-    if (number_after(label, "Scan", 1, 511, n)) return code = n, true;
+    if (number_after(label, "F", 1, 24, n)) return code = key_f(n), true;
+    if (number_after(label, "Keypad", 0, 9, n)) return code = keypad(n), true;
+    if (number_after(label, "Scan", 1, kKeyCodeMax, n)) return code = n, true;
     for (const Named& k : kKeyNames)
         if (same_text(label, k.name)) return code = k.code, true;
     return false;
 }
 
 std::string pad_label(int button) {
-    if (button >= 0 && button < kPadButtonCount) return kPadNames[button];
+    if (button >= 0 && button < kPadNamedButtons) return kPadNames[button];
     return numbered("Button", button);
 }
 
 bool pad_from_label(const std::string& label, int& button) {
-    for (int i = 0; i < kPadButtonCount; ++i)
+    for (int i = 0; i < kPadNamedButtons; ++i)
         if (same_text(label, kPadNames[i])) return button = i, true;
-    return number_after(label, "Button", 0, 63, button);
+    return number_after(label, "Button", 0, kPadButtonMax, button);
 }
 
 std::string key_list(const std::vector<int>& codes, bool pad) {
