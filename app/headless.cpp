@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include <cstdio>
+
 #include "app/run_files.h"
 #include "run/game.h"
 #include "run/session.h"
@@ -9,8 +11,10 @@
 int run_headless(const HeadlessOptions& options) {
     KeyScript script;
     if (!options.keys.empty() && !load_key_script_or_say(options.keys, script)) return 2;
+    const GameData folder = options.data ? GameData{} : data_in_folder(options.dataDir);
+    const GameData& data = options.data ? *options.data : folder;
     RunFiles files;
-    files.dataDir = options.dataDir;
+    files.data = &data;
     files.keyOption = "--keys";
     files.keyScript = options.keys;
     if (!options.trace.empty()) files.outputs.push_back({"--trace", options.trace, {}});
@@ -27,7 +31,7 @@ int run_headless(const HeadlessOptions& options) {
     session.screenAt = options.screenAt;
     for (const RunOutput& o : files.outputs)
         (o.option == std::string("--trace") ? session.trace : session.tones) = o.out.file;
-    gameFolder = options.dataDir;
+    use_game_data(data);
     use_virtual_host();
     begin_session(session);
     const int status = run_program(report_fatal_to_stderr);

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "run/game_data.h"
+
 struct HeadlessOptions {
     std::string dataDir;  // the game's files; "" for the current folder
+    const GameData* data = nullptr;  // or these, when given (files in memory)
     std::string keys;
     std::string trace;
     std::string tones;

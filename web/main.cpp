@@ -7,6 +7,7 @@
 
 #include "os/os.h"
 #include "run/game.h"
+#include "run/game_data.h"
 #include "run/key_script.h"
 #include "run/session.h"
 #include "platform/machine.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         web_host_ended(2, "The game's files did not arrive.");
         return 2;
     }
-    gameFolder = "/game";
+    static const GameData data = data_in_folder("/game");
+    use_game_data(data);
     KeyScript script;
     SessionOptions session;
     if (!replay.empty()) {
