@@ -127,6 +127,7 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
     files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
     if (const int status = refuse_clashes(files)) return status;
+    say_if_other_data(script, o.replay, data);
     if (const int status = open_run_outputs(files)) return status;
     std::FILE* record = nullptr;
     if (!o.record.empty()) {
@@ -147,6 +148,7 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
     player.assists = o.replay.empty();
     player.savePath = quicksave_path();
     player.data = data_fingerprint(data);
+    player.level = data.level;
     player.timer = o.timer;
     player.speed = o.speed;
     player.bindings = settings.bindings;
