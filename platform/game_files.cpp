@@ -41,7 +41,7 @@ static const std::string& held_file(const HeldFiles& files, const std::string& n
         const auto it = files.lower_bound(folder);
         return it != files.end() && it->first.compare(0, folder.size(), folder) == 0;
     };
-    if (holds_below(name.empty() || name.back() == '/' ? name : name + "/"))
+    if (!name.empty() && holds_below(name.back() == '/' ? name : name + "/"))
         fatal("Path/File access error", name + " is a folder");
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash > 0 && !holds_below(name.substr(0, slash + 1))) fatal("Path not found", name);

@@ -43,12 +43,14 @@ bool read_game_file(const GameData& data, const std::string& gameName, std::stri
 // From now on the machine reads the game's files from this data, for the
 // level played; `data` must outlive the reading.
 void use_game_data(const GameData& data);
+void use_game_data(const GameData&& data) = delete;
 
 // The data for as long as this lives, then the machine reads where it did
 // before: for a check or a tool in the middle of a program.
 class GameDataInUse {
   public:
     explicit GameDataInUse(const GameData& data) : before_(gameFileSource) { use_game_data(data); }
+    explicit GameDataInUse(const GameData&& data) = delete;
     ~GameDataInUse() { gameFileSource = before_; }
     GameDataInUse(const GameDataInUse&) = delete;
     GameDataInUse& operator=(const GameDataInUse&) = delete;
