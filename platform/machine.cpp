@@ -12,6 +12,12 @@ void fatal(const char* message, std::string detail) {
     throw FatalError{message, std::move(detail)};
 }
 
+// Where it lands matters: its two control-word loads across a 64-byte line
+// cost several times the rounding itself (the title's start-up half as long
+// again), so it starts a line.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 long long round_half_even(long double value) {
     // rint follows the current mode; the program never leaves round-to-nearest.
     // It is nearbyint but for the inexact flag, which nothing reads, and it
