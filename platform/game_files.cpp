@@ -114,17 +114,25 @@ void close_text_files() {
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
 }
 
+// A file on the disk is read a piece at a time into its number's buffer,
+// and then byte by byte as the bytes held in memory are.
+constexpr std::size_t kPieceBytes = 4096;
+static std::uint8_t pieces[3][kPieceBytes];
+
+static int next_piece(TextFile& f) {
+    if (!f.file) return EOF;
+    std::uint8_t* piece = pieces[&f - machine.files];
+    const std::size_t got = std::fread(piece, 1, kPieceBytes, f.file);
+    if (got == 0) return EOF;
+    f.next = piece + 1;
+    f.end = piece + got;
+    return piece[0];
+}
+
 // Next byte of a text file; a byte 26 ends it for good.
 static int next_byte(TextFile& f) {
-    if (f.pushedBack >= 0) {
-        const int c = f.pushedBack;
-        f.pushedBack = -1;
-        return c;
-    }
     if (f.ended) return EOF;
-    int c = EOF;
-    if (f.next != f.end) c = *f.next++;
-    else if (f.file) c = getc_unlocked(f.file);  // one thread reads: no lock per byte
+    const int c = f.next != f.end ? *f.next++ : next_piece(f);
     if (c == EOF || c == 26) {
         f.ended = true;
         return EOF;
@@ -132,9 +140,11 @@ static int next_byte(TextFile& f) {
     return c;
 }
 
+// The next byte, left where it is: it was taken from just before `next`.
 static int peek_byte(TextFile& f) {
-    if (f.pushedBack < 0) f.pushedBack = next_byte(f);
-    return f.pushedBack;
+    const int c = next_byte(f);
+    if (c != EOF) --f.next;
+    return c;
 }
 
 // A field's number, taken a character at a time as the field is read, so a

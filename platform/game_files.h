@@ -23,17 +23,16 @@ struct GameFileSource {
 // What is pointed to must outlive the reading.
 extern GameFileSource gameFileSource;
 
-// One text file open under its number, read a byte at a time from the disk,
-// or from the bytes held in memory between `next` and `end`.
+// One text file open under its number. Its bytes come from between `next`
+// and `end`: the bytes held in memory, or the piece last read from the disk.
 struct TextFile {
-    bool open = false;
     std::FILE* file = nullptr;  // on the disk
     const std::uint8_t* next = nullptr;
     const std::uint8_t* end = nullptr;
-    bool ended = false;  // a byte 26 or the real end was met
     const char* name = nullptr;  // where it is, as its messages name it
     int fieldsRead = 0;
-    int pushedBack = -1;  // one byte of lookahead
+    bool open = false;
+    bool ended = false;  // a byte 26 or the real end was met
 };
 
 // Closes both text files, as the program's end does.

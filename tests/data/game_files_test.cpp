@@ -65,6 +65,12 @@ TEST_F(GameFiles, TextReadsAlikeFromMemory) {
         {"blanks only", "   "},
         {"a field too large", "1,40000"},
         {"hex, octal and decimals", "&H7FFF,&O17,2.5,3.5e1"},
+        // The disk is read 4096 bytes at a time: fields, line ends and
+        // blanks that straddle a piece.
+        {"a field across a piece", std::string(4094, ' ') + "12345,7"},
+        {"a line end across a piece", std::string(4094, ' ') + "1\r\n2"},
+        {"blanks before a comma across a piece", std::string(4090, ' ') + "5       ,6"},
+        {"a byte 26 opening a piece", std::string(4095, ' ') + "4\x1a" "5"},
     };
     for (const auto& c : cases) {
         expect_alike({{"t.txt", c.bytes}}, c.what, [] { return numbers_read("t.txt", 5); });
