@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "run/run_files.h"
 #include "run/run_state.h"
 #include "run/snapshot_io.h"
 #include "run/timeline.h"
