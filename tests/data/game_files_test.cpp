@@ -2,8 +2,7 @@
 // folder: the same numbers, the same ends, the same messages.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <functional>
 
 #include "tests/support/test_support.h"
@@ -84,7 +83,7 @@ TEST_F(GameFiles, TextReadsAlikeFromMemory) {
 
 TEST_F(GameFiles, OpeningFailsAlikeInMemory) {
     const HeldFiles files = {{"a.txt", "1\r\n"}, {"sub/b.txt", "2\r\n"}};
-    ::mkdir("sub", 0777);
+    std::filesystem::create_directory("sub");
     for (const char* name : {"none.txt", "nowhere/a.txt", "a.txt/x", "sub", "sub/none.txt", "sub/b.txt", ""})
         expect_alike(files, name, [name] { return numbers_read(name, 1); });
     const HeldFiles one = {{"a.txt", "1\r\n"}};
