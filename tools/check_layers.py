@@ -62,8 +62,6 @@ SYSTEM_MACROS = {"PATH_MAX", "NAME_MAX"}
 # ("system": system headers and functions).
 PENDING = {
     "player/window_player.cpp": ({"hosts/sdl", "hosts/common"}, "the window interface in platform/"),
-    "platform/machine.cpp": ({"system"}, "the game's data as one object"),
-    "tools/zdtool/solve.cpp": ({"system"}, "the solver without chdir"),
     "tools/audio/measure.cpp": ({"system"}, "setting the environment in os/"),
 }
 
