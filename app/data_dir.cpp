@@ -1,6 +1,7 @@
 #include "app/data_dir.h"
 
 #include "os/os.h"
+#include "platform/game_file_names.h"
 
 #ifndef ZD_DATA_FROM_BIN
 #define ZD_DATA_FROM_BIN "../share/zeltrona"
@@ -8,7 +9,7 @@
 
 namespace {
 
-bool holds_level(const std::string& dir) { return os::kind_of(os::join_path(dir, "1.pln")) != os::Kind::Missing; }
+bool holds_level(const std::string& dir) { return os::kind_of(os::join_path(dir, kLevelTileFile)) != os::Kind::Missing; }
 
 }  // namespace
 

@@ -1,16 +1,31 @@
 #include "app/headless.h"
 
+#include <cstdio>
+
 #include "app/run_files.h"
+#include "player/save_file.h"
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
+void say_if_other_data(const KeyScript& script, const std::string& path, const GameData& data) {
+    if (script.data.fingerprint == 0) return;
+    const DataName here{data_fingerprint(data), data.level};
+    if (script.data == here) return;
+    const std::string on = script.data.fingerprint == here.fingerprint ? "level " + std::to_string(script.data.level)
+                                                                        : std::string("other game files");
+    std::fprintf(stderr, "zeltrona: key script %s was played on %s; it may not play here as it did\n",
+                 shown(path, kShownPath).c_str(), on.c_str());
+}
+
 int run_headless(const HeadlessOptions& options) {
     KeyScript script;
     if (!options.keys.empty() && !load_key_script_or_say(options.keys, script)) return 2;
+    const GameData folder = options.data ? GameData{} : data_in_folder(options.dataDir);
+    const GameData& data = options.data ? *options.data : folder;
     RunFiles files;
-    files.dataDir = options.dataDir;
+    files.data = &data;
     files.keyOption = "--keys";
     files.keyScript = options.keys;
     if (!options.trace.empty()) files.outputs.push_back({"--trace", options.trace, {}});
@@ -18,6 +33,7 @@ int run_headless(const HeadlessOptions& options) {
     files.screens = options.screens;
     files.screenAt = options.screenAt;
     if (const int status = refuse_clashes(files)) return status;
+    say_if_other_data(script, options.keys, data);
     if (const int status = open_run_outputs(files)) return status;
 
     SessionOptions session;
@@ -27,7 +43,7 @@ int run_headless(const HeadlessOptions& options) {
     session.screenAt = options.screenAt;
     for (const RunOutput& o : files.outputs)
         (o.option == std::string("--trace") ? session.trace : session.tones) = o.out.file;
-    gameFolder = options.dataDir;
+    use_game_data(data);
     use_virtual_host();
     begin_session(session);
     const int status = run_program(report_fatal_to_stderr);

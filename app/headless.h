@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "run/game_data.h"
+#include "run/key_script.h"
+
 struct HeadlessOptions {
     std::string dataDir;  // the game's files; "" for the current folder
+    const GameData* data = nullptr;  // or these, when given (files in memory)
     std::string keys;
     std::string trace;
     std::string tones;
@@ -17,3 +21,7 @@ struct HeadlessOptions {
 
 // Runs the game; returns the exit status. Throws nothing.
 int run_headless(const HeadlessOptions& options);
+
+// A line on stderr when the script's data line names other data than this:
+// it replays all the same, but may not end as it did.
+void say_if_other_data(const KeyScript& script, const std::string& path, const GameData& data);

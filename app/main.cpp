@@ -115,17 +115,19 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
 int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const Settings& settings) {
     KeyScript script;
     SessionOptions session;
+    const GameData data = data_in_folder(dataDir);
     if (!o.replay.empty()) {
         if (!load_key_script_or_say(o.replay, script)) return 2;
         session.replay = &script;
     }
     RunFiles files;
-    files.dataDir = dataDir;
+    files.data = &data;
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
     files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
     if (const int status = refuse_clashes(files)) return status;
+    say_if_other_data(script, o.replay, data);
     if (const int status = open_run_outputs(files)) return status;
     std::FILE* record = nullptr;
     if (!o.record.empty()) {
@@ -141,11 +143,12 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
         }
     }
     const WindowOptions w = window_options(o, settings);
-    gameFolder = dataDir;
+    use_game_data(data);
     PlayerOptions player;
     player.assists = o.replay.empty();
     player.savePath = quicksave_path();
-    player.data = data_fingerprint(dataDir);
+    player.data = data_fingerprint(data);
+    player.level = data.level;
     player.timer = o.timer;
     player.speed = o.speed;
     player.bindings = settings.bindings;

@@ -10,14 +10,6 @@
 
 namespace {
 
-// Every file the game reads from its folder.
-std::vector<std::string> game_file_names() {
-    std::vector<std::string> names = {"1.pln", "1.obj", "1.sng"};
-    for (int i = 1; i <= 9; ++i) names.push_back(std::to_string(i) + ".GRD");
-    for (int i = 1; i <= 10; ++i) names.push_back(std::to_string(i) + ".spr");
-    return names;
-}
-
 // A file the run will write, as the checks see it.
 struct Planned {
     std::string label;  // "--trace out.jsonl"
@@ -74,8 +66,10 @@ int refuse_clashes(const RunFiles& files) {
     os::FileId id;
     if (!files.keyScript.empty() && os::file_id(files.keyScript, id))
         inputs.push_back({"the key script of " + std::string(files.keyOption), id});
-    for (const std::string& name : game_file_names())
-        if (os::file_id(os::join_path(files.dataDir, name), id)) inputs.push_back({"the game's file " + name, id});
+    if (files.data)
+        for (const char* name : kGameFiles)
+            if (os::file_id(game_file_path(*files.data, name), id))
+                inputs.push_back({"the game's file " + std::string(name), id});
 
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const Planned& a = outputs[i];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/game_data.h"
 #include "run/run_files.h"
 
 struct RunOutput {
@@ -22,7 +23,7 @@ struct KeptFile {
 };
 
 struct RunFiles {
-    std::string dataDir;    // "" for the current folder
+    const GameData* data = nullptr;  // the game's files, inputs when they are on the disk
     const char* keyOption = nullptr;  // "--keys", "--replay"
     std::string keyScript;  // "" for none
     std::vector<KeptFile> kept;

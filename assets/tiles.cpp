@@ -17,7 +17,7 @@ void draw_tile(int16 x, int16 y, int16 code) {
     if (code < 1 || code > 9) return;
     std::uint8_t* image = tiles.tileImages[code];
     if (tiles.tileLoaded[code] == 0) {
-        const std::string name = std::to_string(code) + ".GRD";
+        const std::string name = numbered_name(code, kTileKind).text;
         const std::size_t length = load_image_file(name.c_str(), image, kTileBufferBytes);
         // A picture claiming more pixels than its data block holds would show
         // whatever the buffer held before; refuse it instead.

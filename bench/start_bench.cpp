@@ -12,7 +12,7 @@ namespace {
 void BM_StartUpAndTitle(benchmark::State& state) {
     for (auto _ : state) {
         reset_run();
-        gameFolder = ZD_GAME_DIR;
+        gameFileSource = GameFileSource{ZD_GAME_DIR};
         use_virtual_host();
         observers.title_shown = [] { push_key(Key{' ', 0}); };
         start_game();

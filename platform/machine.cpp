@@ -1,12 +1,8 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/host.h"
 
@@ -16,6 +12,12 @@ void fatal(const char* message, std::string detail) {
     throw FatalError{message, std::move(detail)};
 }
 
+// Where it lands matters: its two control-word loads across a 64-byte line
+// cost several times the rounding itself (the title's start-up half as long
+// again), so it starts a line.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 long long round_half_even(long double value) {
     // rint follows the current mode; the program never leaves round-to-nearest.
     // It is nearbyint but for the inexact flag, which nothing reads, and it
@@ -247,280 +249,6 @@ float random_unit() {
     return static_cast<float>(machine.randomState) / 16777216.0f;
 }
 
-// ---------------------------------------------------------------- files
-
-static TextFile& file_slot(int16 number) {
-    if (number < 1 || number > 2) fatal("Bad file number", "file number " + std::to_string(number));
-    return machine.files[number];
-}
-
-std::string gameFolder;
-
-// The game names its files as the current folder's; they are read from
-// gameFolder, which keeps the user's own current folder for everything else.
-static std::string game_file_path(const char* name) {
-    if (gameFolder.empty() || name[0] == '/') return name;
-    std::string path = gameFolder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path == "/" ? path + name : path + "/" + name;
-}
-
-static const char* kind_of(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a device";
-}
-
-// Opens for reading with the message a level designer needs for each
-// failure. Only a regular file is read: a pipe or a device may never end.
-static std::FILE* open_for_reading(const char* gameName) {
-    const std::string path = game_file_path(gameName);
-    const char* name = path.c_str();
-    struct stat info {};
-    if (::stat(name, &info) != 0) {
-        if (errno == ENOTDIR) fatal("Path not found", name);
-        if (errno == EACCES) fatal("Permission denied", name);
-        const char* slash = std::strrchr(name, '/');
-        if (slash && errno == ENOENT) {
-            // Missing file, or missing folder on the way to it?
-            const std::string folder(name, static_cast<std::size_t>(slash - name));
-            struct stat dir {};
-            if (!folder.empty() && (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)))
-                fatal("Path not found", name);
-        }
-        fatal("File not found", name);
-    }
-    if (S_ISDIR(info.st_mode)) fatal("Path/File access error", path + " is a folder");
-    if (!S_ISREG(info.st_mode)) fatal("Bad file name", path + " is " + kind_of(info.st_mode) + ", not a file");
-    // Not waiting for a writer, in case a pipe took the file's place since.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fatal(errno == EACCES ? "Permission denied" : "File not found", name);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        fatal("Bad file name", path + " is not a file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        fatal("File not found", name);
-    }
-    return f;
-}
-
-void open_text(const char* name, int16 number) {
-    TextFile& slot = file_slot(number);
-    if (slot.file) fatal("File already open", name);
-    slot = TextFile{};
-    slot.file = open_for_reading(name);
-    slot.name = name;
-}
-
-void close_text(int16 number) {
-    if (number < 1 || number > 2) return;
-    TextFile& slot = machine.files[number];
-    if (slot.file) std::fclose(slot.file);
-    slot = TextFile{};
-}
-
-static void close_all_files() {
-    for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
-}
-
-// Next byte of a text file; a byte 26 ends it for good.
-static int next_byte(TextFile& f) {
-    if (f.pushedBack >= 0) {
-        const int c = f.pushedBack;
-        f.pushedBack = -1;
-        return c;
-    }
-    if (f.ended) return EOF;
-    const int c = getc_unlocked(f.file);  // one thread reads: no lock per byte
-    if (c == EOF || c == 26) {
-        f.ended = true;
-        return EOF;
-    }
-    return c;
-}
-
-static int peek_byte(TextFile& f) {
-    if (f.pushedBack < 0) f.pushedBack = next_byte(f);
-    return f.pushedBack;
-}
-
-// A field's number, taken a character at a time as the field is read, so a
-// field of any length is decided in a few bytes. Decimal digits stay exact:
-// the value is 0.d1d2d3... x 10^point, of which only the first digits can
-// matter to a 16-bit result and its rounding; the rest only count as zero or not.
-constexpr int kKeptDigits = 8;
-constexpr long long kExponentCap = 1'000'000'000'000'000;  // far past any field a file can hold
-
-struct NumberScan {
-    enum Stage : std::uint8_t { Start, Signed, Ampersand, Based, Whole, Fraction, ExpMark, ExpSigned, ExpDigits, Stopped };
-    Stage stage = Start;
-    bool negative = false;
-    int base = 0;          // 8 or 16 after an ampersand, 0 for decimal
-    long based = 0;        // held at 65536 once past 16 bits
-    char digits[kKeptDigits] = {};  // the first significant decimal digits
-    int kept = 0;
-    bool restNonZero = false;  // a non-zero digit past those kept
-    long long point = 0;
-    bool expNegative = false;
-    long long exponent = 0;
-};
-
-static bool is_exponent_mark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
-
-static int digit_in_base(char c, int base) {
-    int d = 99;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    return d < base ? d : -1;
-}
-
-static void take_decimal_digit(NumberScan& n, int d, bool afterPoint) {
-    if (n.kept == 0 && d == 0) {
-        if (afterPoint) --n.point;  // 0.05: the zeros move the point, not the digits
-        return;
-    }
-    if (n.kept < kKeptDigits) n.digits[n.kept++] = static_cast<char>(d);
-    else if (d != 0) n.restNonZero = true;
-    if (!afterPoint) ++n.point;
-}
-
-// One character of the field, tabs, CR and LF already left out.
-static void scan_char(NumberScan& n, char c) {
-    using S = NumberScan;
-    const int decimal = digit_in_base(c, 10);
-    switch (n.stage) {
-        case S::Start:
-            if (c == '+' || c == '-') { n.negative = c == '-'; n.stage = S::Signed; return; }
-            [[fallthrough]];
-        case S::Signed:
-            if (c == '&') { n.stage = S::Ampersand; return; }
-            if (c == '.') { n.stage = S::Fraction; return; }
-            if (decimal < 0) break;
-            n.stage = S::Whole;
-            take_decimal_digit(n, decimal, false);
-            return;
-        case S::Ampersand:
-            n.base = 8;
-            n.stage = S::Based;
-            if (c == 'h' || c == 'H') { n.base = 16; return; }
-            if (c == 'o' || c == 'O') return;
-            [[fallthrough]];
-        case S::Based: {
-            const int d = digit_in_base(c, n.base);
-            if (d < 0) break;
-            n.based = std::min(n.based * n.base + d, 65536L);
-            return;
-        }
-        case S::Whole:
-            if (c == '.') { n.stage = S::Fraction; return; }
-            [[fallthrough]];
-        case S::Fraction:
-            if (is_exponent_mark(c)) { n.stage = S::ExpMark; return; }
-            if (decimal < 0) break;
-            take_decimal_digit(n, decimal, n.stage == S::Fraction);
-            return;
-        case S::ExpMark:
-            if (c == '+' || c == '-') { n.expNegative = c == '-'; n.stage = S::ExpSigned; return; }
-            [[fallthrough]];
-        case S::ExpSigned:
-        case S::ExpDigits:
-            if (decimal < 0) break;
-            n.stage = S::ExpDigits;
-            n.exponent = std::min(n.exponent * 10 + decimal, kExponentCap);
-            return;
-        case S::Stopped:
-            return;
-    }
-    n.stage = S::Stopped;  // the number ends at the first character that does not fit
-}
-
-static int16 scanned_value(const NumberScan& n, const char* fileName) {
-    auto overflow = [&] { fatal("Overflow", fileName ? fileName : ""); };
-    long long v = 0;
-    if (n.base != 0) {
-        if (n.based > 65535) overflow();
-        v = n.based > 32767 ? n.based - 65536 : n.based;  // the 16-bit pattern, as hex and octal constants read
-    } else if (n.kept != 0) {
-        const long long point = n.point + (n.expNegative ? -n.exponent : n.exponent);
-        if (point > 5) overflow();  // 100000 or more
-        if (point < 0) return 0;    // below 0.1
-        const int whole = static_cast<int>(point);
-        const int kept = std::min(n.kept, kKeptDigits);  // as it always is; said for the compiler
-        for (int i = 0; i < whole; ++i) v = v * 10 + (i < kept ? n.digits[i] : 0);
-        const int half = whole < kept ? n.digits[whole] : 0;
-        bool beyond = n.restNonZero;
-        for (int i = whole + 1; i < kept; ++i) beyond = beyond || n.digits[i] != 0;
-        if (half > 5 || (half == 5 && (beyond || v % 2 == 1))) ++v;  // nearest, ties to even
-    }
-    if (n.negative) v = -v;
-    if (v < -32768 || v > 32767) overflow();
-    return static_cast<int16>(v);
-}
-
-int16 read_int(int16 number) {
-    TextFile& f = file_slot(number);
-    if (!f.file) fatal("Bad file mode", "file " + std::to_string(number) + " is not open");
-    int c = next_byte(f);
-    while (c == ' ') c = next_byte(f);
-    if (c == EOF)
-        fatal("Input past end of file",
-              std::string(f.name ? f.name : "") + " after " + std::to_string(f.fieldsRead) + " numbers");
-
-    NumberScan scan;
-    bool afterBareLf = false;
-    int ender = EOF;
-    for (;; c = next_byte(f)) {
-        if (c == EOF || c == ',' || c == ' ') { ender = c; break; }
-        if (c == '\r') {
-            if (afterBareLf) { afterBareLf = false; continue; }
-            ender = c;
-            break;
-        }
-        if (c == 0) continue;  // dropped as if it were not there
-        afterBareLf = c == '\n';
-        if (c == '\t' || c == '\n') continue;  // ignored by the conversion
-        scan_char(scan, static_cast<char>(c));
-    }
-
-    if (ender == ' ') {
-        int d = peek_byte(f);
-        while (d == ' ') { next_byte(f); d = peek_byte(f); }
-        if (d == ',') next_byte(f);
-        else if (d == '\r') { next_byte(f); ender = '\r'; }
-    }
-    if (ender == '\r' && peek_byte(f) == '\n') next_byte(f);
-
-    ++f.fieldsRead;
-    return scanned_value(scan, f.name);
-}
-
-std::size_t load_image_file(const char* name, std::uint8_t* destination, std::size_t capacity) {
-    std::FILE* file = open_for_reading(name);
-    std::uint8_t header[7];
-    const std::size_t got = std::fread(header, 1, 7, file);
-    if (got < 7) {
-        std::fclose(file);
-        fatal("Bad file mode", std::string(name) + " is shorter than its 7-byte header");
-    }
-    const std::size_t length = header[5] | (header[6] << 8);
-    if (length > capacity) {
-        std::fclose(file);
-        fatal("Bad file mode", std::string(name) + ": data block of " + std::to_string(length) +
-                                   " bytes exceeds the " + std::to_string(capacity) + "-byte buffer");
-    }
-    const std::size_t read = std::fread(destination, 1, length, file);
-    std::fclose(file);
-    if (read < length)
-        fatal("Bad file mode", std::string(name) + " holds " + std::to_string(read) + " of its " +
-                                   std::to_string(length) + " data bytes");
-    return length;
-}
-
 // ---------------------------------------------------------------- end
 
 void report_fatal_to_stderr(const FatalError& error) {
@@ -530,7 +258,7 @@ void report_fatal_to_stderr(const FatalError& error) {
 }
 
 void end_program() {
-    close_all_files();
+    close_text_files();
     host.silence();
     host.program_ending();
     if (observers.program_ending) observers.program_ending();

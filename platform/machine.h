@@ -1,11 +1,13 @@
 // The machine model behind platform.h, written once for every host: the
 // screen, palette, key buffer, tone queue, files and random source. Hosts and
-// tests may look at it and reset it with `machine = {}`.
+// tests may look at it and reset it with `machine = {}`. Where the files
+// come from is game_files.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/game_files.h"
 #include "platform/platform.h"
 
 constexpr int kKeyBufferSize = 15;        // the PC's keyboard buffer
@@ -24,14 +26,6 @@ struct Tone {
     int16 frequency = 0;
     int ticks = 0;
     double start = 0;  // on the tone clock, in ticks
-};
-
-struct TextFile {
-    std::FILE* file = nullptr;
-    bool ended = false;  // a byte 26 or the real end was met
-    const char* name = nullptr;
-    int fieldsRead = 0;
-    int pushedBack = -1;  // one byte of lookahead
 };
 
 struct Machine {
@@ -55,10 +49,6 @@ struct Machine {
 };
 
 extern Machine machine;
-
-// The folder the game's files are read from, as the user named it ("" is
-// the current folder): the game opens "1.pln", the machine reads it there.
-extern std::string gameFolder;
 
 // Host side of the keyboard: false when the buffer is full and the key is lost.
 bool push_key(Key key);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/game_file_names.h"
+
 using int16 = std::int16_t;
 using int32 = std::int32_t;
 
@@ -65,7 +67,8 @@ void wait_ticks(double ticks);
 // Random source with a fixed start.
 float random_unit();
 
-// Files of the current directory.
+// Files of the current directory, by the names of game_file_names.h; the
+// host may read them from elsewhere (game_files.h).
 void open_text(const char* name, int16 number);
 int16 read_int(int16 number);
 void close_text(int16 number);

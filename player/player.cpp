@@ -261,6 +261,7 @@ RunFacts player_facts() {
     RunFacts f = facts;
     f.frames = sessionState.frame;
     f.end = closingText ? closingText : facts.end;
+    f.data = DataName{opts.data, opts.level};
     return f;
 }
 

@@ -15,6 +15,7 @@
 struct PlayerOptions {
     std::string savePath;     // "" for no saves
     std::uint64_t data = 0;   // data_fingerprint of the game's files
+    int level = 1;            // the level of the data played
     bool timer = false;
     int speed = 100;
     bool assists = true;      // saves and rewind; off in a replay

@@ -28,5 +28,6 @@ std::string recording_header(const RunFacts& f) {
     std::string text = kRecordingTitle;
     text += assisted(f) ? "# run: assisted (" + help + ")\n" : "# run: unassisted\n";
     text += "# time: " + end_line(f) + "\n";
+    if (f.data.fingerprint != 0) text += data_name_line(f.data);
     return text;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run/key_script.h"
+
 struct RunFacts {
     bool paused = false;
     bool quickloaded = false;
@@ -12,6 +14,7 @@ struct RunFacts {
     int speed = 100;      // percent
     long frames = 0;      // frames played in the timeline finally played
     const char* end = nullptr;  // "well done", "game over", or null: the window closed
+    DataName data;              // the data played; no fingerprint: not known
 };
 
 constexpr int kFramesPerSecond = 70;

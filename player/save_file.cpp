@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "run/run_files.h"
 #include "run/run_state.h"
 #include "run/snapshot_io.h"
 #include "run/timeline.h"
@@ -161,15 +160,11 @@ const char* save_bound_text(SaveProblem p) {
     }
 }
 
-std::uint64_t data_fingerprint(const std::string& folder) {
-    std::vector<std::string> names = {"1.pln", "1.obj", "1.sng"};
-    for (int i = 1; i <= 9; ++i) names.push_back(std::to_string(i) + ".GRD");
-    for (int i = 1; i <= 10; ++i) names.push_back(std::to_string(i) + ".spr");
+std::uint64_t data_fingerprint(const GameData& data) {
     std::uint64_t h = fnv1a64("zeltrona data");
-    for (const std::string& name : names) {
-        const std::string path = folder.empty() ? name : folder + "/" + name;
+    for (const std::string name : kGameFiles) {
         std::string contents;
-        const bool there = os::read_file(path, kFileMaxBytes, contents).kind == os::Kind::File;
+        const bool there = read_game_file(data, name, contents);
         std::string head = name;
         head.append(there ? " " : " missing");
         if (there) head.append(std::to_string(contents.size()));
@@ -179,3 +174,5 @@ std::uint64_t data_fingerprint(const std::string& folder) {
     }
     return h;
 }
+
+std::uint64_t data_fingerprint(const std::string& folder) { return data_fingerprint(data_in_folder(folder)); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fnv.h"
+#include "run/game_data.h"
 #include "run/key_script.h"
 
 struct SaveGame {
@@ -51,6 +52,8 @@ const char* save_problem_text(SaveProblem p);
 // Why a game past the bounds cannot be saved: "over 4 hours of play".
 const char* save_bound_text(SaveProblem p);
 
-// FNV-1a over the names, sizes and bytes of the files the game reads, in
-// `folder` ("" is the current one); a missing file counts as missing.
+// FNV-1a over the names, sizes and bytes of the files the game reads from
+// the data, for the level played; a missing file counts as missing.
+std::uint64_t data_fingerprint(const GameData& data);
+// The same for a data folder ("" is the current one).
 std::uint64_t data_fingerprint(const std::string& folder);

@@ -23,7 +23,8 @@ void draw_block_text(int16 column, int16 row, std::string_view text, int16 scale
 }
 
 void show_title() {
-    open_text("2.spr", 1);
+    const NumberedName name = numbered_name(kTitleSprite, kSpriteKind);
+    open_text(name.text, 1);
     for (int16 x = 0; x <= 20; ++x) {
         for (int16 y = 0; y <= 20; ++y) {
             const int16 v = read_int(1);

@@ -7,8 +7,8 @@ static std::string cell_name(int col, int row) {
 }
 
 void load_level() {
-    open_text("1.pln", 1);
-    open_text("1.obj", 2);
+    open_text(kLevelTileFile, 1);
+    open_text(kLevelObjectFile, 2);
     int16 liftCount = 0, walkerCount = 0;
     for (int col = 0; col < kMapCols; ++col) {
         for (int row = 0; row < kMapRows; ++row) {
@@ -27,7 +27,7 @@ void load_level() {
             case Lift:
                 // The records have room for ten; an eleventh would land outside them.
                 if (liftCount == kMaxLifts)
-                    fatal("Subscript out of range", "1.obj: an eleventh lift at " + cell_name(col, row) +
+                    fatal("Subscript out of range", std::string(kLevelObjectFile) + ": an eleventh lift at " + cell_name(col, row) +
                                                         "; a level holds at most ten");
                 game.lifts[liftCount++] = LiftRecord{static_cast<int16>(col), static_cast<int16>(row), 1};
                 break;
@@ -37,7 +37,7 @@ void load_level() {
             case WalkerLeft:
             case WalkerRight:
                 if (walkerCount == kMaxWalkers)
-                    fatal("Subscript out of range", "1.obj: an eleventh walker at " + cell_name(col, row) +
+                    fatal("Subscript out of range", std::string(kLevelObjectFile) + ": an eleventh walker at " + cell_name(col, row) +
                                                         "; a level holds at most ten");
                 game.walkers[walkerCount++] = WalkerRecord{static_cast<int16>(col), static_cast<int16>(row), 1};
                 break;

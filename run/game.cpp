@@ -25,7 +25,7 @@ void start_game() {
     setup_palette();
     show_title();
     mark_title_shown();
-    play_title_tune(1);
+    play_title_tune(kTitleTune);
     clear_screen();
     draw_border(5);
 }

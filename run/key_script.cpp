@@ -30,7 +30,30 @@ bool after_notes_line(const std::string& line) {
     return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') && digits_at(number) > 0;
 }
 
+constexpr std::string_view kDataLinePrefix = "# data: ";
+constexpr std::string_view kDataLevelMark = ", level ";
+constexpr int kDataLevelMax = 9999;
+
+// A data line as data_name_line writes it; any other text is a comment.
+bool parse_data_name(std::string_view line, DataName& out) {
+    if (line.substr(0, kDataLinePrefix.size()) != kDataLinePrefix) return false;
+    line.remove_prefix(kDataLinePrefix.size());
+    DataName data;
+    const std::size_t mark = line.find(kDataLevelMark);
+    if (mark != 16 || !parse_digits(line.substr(0, 16), UINT64_MAX, data.fingerprint, 16) ||
+        !parse_digits_in(line.substr(mark + kDataLevelMark.size()), 1, kDataLevelMax, data.level))
+        return false;
+    out = data;
+    return true;
+}
+
 }  // namespace
+
+std::string data_name_line(const DataName& data) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(data.fingerprint));
+    return std::string(kDataLinePrefix) + hex + std::string(kDataLevelMark) + std::to_string(data.level) + "\n";
+}
 
 KeyScript parse_key_script(const std::string& text) {
     KeyScript script;
@@ -58,6 +81,7 @@ KeyScript parse_key_script(const std::string& text) {
             afterNotes = static_cast<int>(notes);
             continue;
         }
+        if (!line.empty() && line[0] == '#') parse_data_name(line, script.data);
         if (line.empty() || line[0] == '#') continue;
         const std::size_t p = digits_at(line);
         long frame = 0;

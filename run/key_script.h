@@ -1,6 +1,7 @@
 // Key scripts: "FRAME KEY" lines that replay a game's keys.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,21 @@ constexpr std::size_t kKeyScriptMaxLine = 1024;
 constexpr int kAfterNotesMax = 10000;
 constexpr long kKeyFrameMax = 1000000000;  // as --frames
 
+// The data a recording was played on: the fingerprint of its files and the
+// level, from a "# data: FINGERPRINT, level N" comment line. Zero when the
+// script has none (a hand-written script, a recording older than the line).
+struct DataName {
+    std::uint64_t fingerprint = 0;
+    int level = 0;
+    bool operator==(const DataName&) const = default;
+};
+// That line, for a recording's header.
+std::string data_name_line(const DataName& data);
+
 struct KeyScript {
     std::vector<ScriptKey> keys;
     std::string error;  // empty when the script is good
+    DataName data;
 };
 
 // A byte-order mark first is skipped.

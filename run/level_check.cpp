@@ -33,15 +33,16 @@ std::string cells(int n) { return std::to_string(n) + (n == 1 ? " cell" : " cell
 int gcd(int a, int b) { return b ? gcd(b, a % b) : a; }
 
 // Loads a tile picture the way the game does and says what is wrong with it.
-std::string tile_file_problem(const std::string& path) {
-    if (!file_exists(path)) return "is missing";
+std::string tile_file_problem(const GameData& data, const std::string& name) {
+    if (!has_game_file(data, name)) return "is missing";
     static std::uint8_t buffer[kTileBufferBytes];
     try {
-        load_image_file(path.c_str(), buffer, sizeof buffer);
+        load_image_file(name.c_str(), buffer, sizeof buffer);
     } catch (const FatalError& e) {
         return std::string("cannot be loaded (") + e.message + (e.detail.empty() ? "" : ": " + e.detail) + ")";
     }
-    const std::string bytes = read_file(path);
+    std::string bytes;
+    if (!read_game_file(data, name, bytes) || bytes.size() < 7) return "cannot be read";
     const int length = static_cast<std::uint8_t>(bytes[5]) | (static_cast<std::uint8_t>(bytes[6]) << 8);
     if (length < 4) return "holds no picture size in its data block";
     const TileSize size = tile_size(buffer, static_cast<std::size_t>(length));
@@ -55,10 +56,10 @@ std::string tile_file_problem(const std::string& path) {
     return {};
 }
 
-std::string text_file_problem(const std::string& path, int numbers) {
-    if (!file_exists(path)) return "is missing";
+std::string text_file_problem(const GameData& data, const std::string& name, int numbers) {
+    if (!has_game_file(data, name)) return "is missing";
     try {
-        open_text(path.c_str(), 1);
+        open_text(name.c_str(), 1);
         for (int i = 0; i < numbers; ++i) read_int(1);
         close_text(1);
     } catch (const FatalError& e) {
@@ -68,10 +69,10 @@ std::string text_file_problem(const std::string& path, int numbers) {
     return {};
 }
 
-std::string tune_problem(const std::string& path) {
-    if (!file_exists(path)) return "is missing: the title screen stops the game with \"File not found\"";
+std::string tune_problem(const GameData& data, const std::string& name) {
+    if (!has_game_file(data, name)) return "is missing: the title screen stops the game with \"File not found\"";
     try {
-        open_text(path.c_str(), 1);
+        open_text(name.c_str(), 1);
         const int count = read_int(1);
         if (count < 1) {
             close_text(1);
@@ -96,19 +97,26 @@ std::string tune_problem(const std::string& path) {
 
 }  // namespace
 
-int check_level(const std::string& dir, std::ostream& out) {
+int check_level(const std::string& dir, std::ostream& out) { return check_level(data_in_folder(dir), out); }
+
+int check_level(const GameData& data, std::ostream& out) {
     LevelFiles level;
     try {
-        level = read_level_files(dir);
+        level = read_level_files(data);
     } catch (const std::runtime_error& e) {
-        out << "The level in " << dir << " cannot be read: " << e.what() << ".\n";
+        out << "The level in " << data_label(data) << " cannot be read: " << e.what() << ".\n";
         return 1;
     }
     bool refused = false;
-    return check_level(level, dir, out, refused);
+    return check_level(level, data, out, refused);
 }
 
 int check_level(const LevelFiles& level, const std::string& dir, std::ostream& out, bool& refused) {
+    return check_level(level, data_in_folder(dir), out, refused);
+}
+
+int check_level(const LevelFiles& level, const GameData& data, std::ostream& out, bool& refused) {
+    const std::string dir = data_label(data);
     refused = false;
     std::vector<std::string> problems;
     std::vector<Cell> players, lifts, walkers, prizes, badTiles, badObjects, edgeLifts;
@@ -170,24 +178,26 @@ int check_level(const LevelFiles& level, const std::string& dir, std::ostream& o
                            "): it blocks like a wall but has no sprite.");
     if (!badObjects.empty()) problems.push_back("The unknown object codes stand at " + places(badObjects) + ".");
 
+    const GameDataInUse reading(data);
     for (int t : tilesUsed) {
-        const std::string name = std::to_string(t) + ".GRD";
-        const std::string why = tile_file_problem(join_path(dir, name));
+        const std::string name = numbered_name(t, kTileKind).text;
+        const std::string why = tile_file_problem(data, name);
         if (!why.empty()) problems.push_back("The tile picture " + name + " " + why + ".");
     }
     // The game writes both player codes as the player turns and both walker
     // codes as walkers turn, and the title always shows the player's 2.spr.
     std::set<int> sprites = objectsUsed;
-    sprites.insert(2);
+    sprites.insert(kTitleSprite);
     if (sprites.count(1) || sprites.count(2)) sprites.insert({1, 2});
     if (sprites.count(9) || sprites.count(10)) sprites.insert({9, 10});
     for (int o : sprites) {
-        const std::string name = std::to_string(o) + ".spr";
-        const std::string why = text_file_problem(join_path(dir, name), 441);
+        const std::string name = numbered_name(o, kSpriteKind).text;
+        const std::string why = text_file_problem(data, name, 441);
         if (!why.empty()) problems.push_back("The sprite " + name + " " + why + ".");
     }
-    const std::string tune = tune_problem(join_path(dir, "1.sng"));
-    if (!tune.empty()) problems.push_back("The title tune 1.sng " + tune + ".");
+    const std::string tuneName = numbered_name(kTitleTune, kTuneKind).text;
+    const std::string tune = tune_problem(data, tuneName);
+    if (!tune.empty()) problems.push_back("The title tune " + tuneName + " " + tune + ".");
 
     for (const std::string& p : problems) out << p << "\n";
     if (!problems.empty()) {

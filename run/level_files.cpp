@@ -25,14 +25,16 @@ void write_file(const std::string& path, const std::string& bytes) {
     if (!out) throw std::runtime_error(path + ": writing failed");
 }
 
-LevelFiles read_level_files(const std::string& dir) {
+LevelFiles read_level_files(const std::string& dir) { return read_level_files(data_in_folder(dir)); }
+
+LevelFiles read_level_files(const GameData& data) {
     LevelFiles level;
-    const std::string pln = join_path(dir, "1.pln"), obj = join_path(dir, "1.obj");
+    const GameDataInUse reading(data);
     // Both files are read in step, the tile first, as the game does, so a
     // fault is met where the game would meet it.
     try {
-        open_text(pln.c_str(), 1);
-        open_text(obj.c_str(), 2);
+        open_text(kLevelTileFile, 1);
+        open_text(kLevelObjectFile, 2);
         for (int c = 0; c < kCols; ++c)
             for (int r = 0; r < kRows; ++r) {
                 level.tile[c][r] = read_int(1);
@@ -61,8 +63,8 @@ std::string level_file_text(const std::int16_t (&layer)[kCols][kRows]) {
 }
 
 void write_level_files(const LevelFiles& level, const std::string& dir) {
-    write_file(join_path(dir, "1.pln"), level_file_text(level.tile));
-    write_file(join_path(dir, "1.obj"), level_file_text(level.object));
+    write_file(join_path(dir, kLevelTileFile), level_file_text(level.tile));
+    write_file(join_path(dir, kLevelObjectFile), level_file_text(level.object));
 }
 
 }  // namespace zd

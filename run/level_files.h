@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/os.h"
+#include "run/game_data.h"
 #include "state/game_state.h"
 
 namespace zd {
@@ -20,8 +21,9 @@ struct LevelFiles {
     std::int16_t object[kCols][kRows] = {};
 };
 
-// Reads DIR/1.pln and DIR/1.obj with the game's own number reader. Throws
-// std::runtime_error with the game's message and the file.
+// Reads the level's 1.pln and 1.obj with the game's own number reader.
+// Throws std::runtime_error with the game's message and the file.
+LevelFiles read_level_files(const GameData& data);
 LevelFiles read_level_files(const std::string& dir);
 
 // One column per line, nine numbers joined by commas, CR LF line ends:

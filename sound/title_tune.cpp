@@ -11,7 +11,7 @@ constexpr double kNoteTicks = 123;
 }
 
 void play_title_tune(int16 tuneNumber) {
-    const std::string name = std::to_string(tuneNumber) + ".sng";
+    const std::string name = numbered_name(tuneNumber, kTuneKind).text;
     open_text(name.c_str(), 1);
     const int16 count = read_int(1);
     if (count < 0) fatal("Subscript out of range", name + ": a count of " + std::to_string(count) + " notes");

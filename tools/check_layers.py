@@ -61,8 +61,6 @@ SYSTEM_MACROS = {"PATH_MAX", "NAME_MAX"}
 # Crossings the tree still has, each until the change beside it lands
 # ("system": system headers and functions).
 PENDING = {
-    "platform/machine.cpp": ({"system"}, "the game's data as one object"),
-    "tools/zdtool/solve.cpp": ({"system"}, "the solver without chdir"),
     "tools/audio/measure.cpp": ({"system"}, "setting the environment in os/"),
 }
 

@@ -12,6 +12,7 @@
 #include "player/settings.h"
 #include "player/window_player.h"
 #include "run/game.h"
+#include "run/game_data.h"
 #include "run/key_script.h"
 #include "run/session.h"
 #include "run/timeline.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
         web_host_ended(2, "The game's files did not arrive.");
         return 2;
     }
-    gameFolder = "/game";
+    static const GameData data = data_in_folder("/game");
+    use_game_data(data);
     os::make_new_files_private();  // the quicksave must read back
     KeyScript script;
     SessionOptions session;
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     PlayerOptions player;
     player.assists = replay.empty();
     player.savePath = state_folder() + "/quicksave";
-    player.data = data_fingerprint(gameFolder);
+    player.data = data_fingerprint(data);
     player.bindings = web.window.bindings;
     use_web_host(web);
     begin_session(session);

@@ -189,6 +189,7 @@ TEST_F(PlayerRun, PlainGameRecordsWhatItPlayedUnassisted) {
     EXPECT_EQ(p.facts.frames, 2050);
     EXPECT_NE(p.recording.find("# run: unassisted\n# time: well done in 0:29.29, 2050 frames\n"), std::string::npos)
         << p.recording.substr(0, 300);
+    EXPECT_EQ(parse_key_script(p.recording).data, (DataName{options.data, 1})) << p.recording.substr(0, 300);
     EXPECT_EQ(trace_of(p.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
 }
 

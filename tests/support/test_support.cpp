@@ -71,6 +71,13 @@ void write_tune(const Scratch& dir, const std::vector<int>& notes) {
     dir.write("1.sng", out.str());
 }
 
+HeldFiles files_of(const std::string& folder) {
+    HeldFiles files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path().string());
+    return files;
+}
+
 static void record_tone(int16 frequency, int ticks, double start) { toneCalls.push_back({frequency, ticks, start}); }
 
 void fresh_run() {

@@ -27,6 +27,8 @@ void write_level(const Scratch& dir, const LevelDrawing& drawing);
 // Writes simple pictures: every sprite a small cross, every tile a solid square.
 void write_pictures(const Scratch& dir);
 void write_tune(const Scratch& dir, const std::vector<int>& notes);
+// Every file of a folder, held in memory by its name.
+HeldFiles files_of(const std::string& folder);
 
 // A fresh machine and game on the virtual host, with tones recorded.
 struct ToneCall {

@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
         return run_tiled(argc, argv);
     } else if (cmd == "solve") {
         if (argc != 4 && argc != 5) throw std::invalid_argument("solve takes DIR KEYS [FRAMES]");
-        return zd::solve_level(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 20000, std::cerr);
+        return zd::solve_level(data_in_folder(argv[2]), argv[3], argc == 5 ? std::stoi(argv[4]) : 20000, std::cerr);
     } else {
         std::cerr << "zdtool: unknown command " << cmd << "\n" << kUsage;
         return 2;

@@ -1,8 +1,7 @@
 #include "tools/zdtool/solve.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -15,6 +14,7 @@
 #include "run/game.h"
 #include "run/run_state.h"
 #include "run/level_files.h"
+#include "run/run_files.h"
 
 namespace zd {
 namespace {
@@ -118,16 +118,9 @@ DistanceMap distances_to(const Goal& goal) {
 
 }  // namespace
 
-int solve_level(const std::string& dir, const std::string& keysPath, int frames, std::ostream& log) {
-    char here[4096];
-    if (!::getcwd(here, sizeof here)) throw std::runtime_error("no current folder");
-    if (::chdir(dir.c_str()) != 0) throw std::runtime_error(dir + ": cannot enter the folder");
-    struct Back {
-        const char* to;
-        ~Back() { (void)::chdir(to); }
-    } back{here};
-
-    const LevelFiles level = read_level_files(".");
+int solve_level(const GameData& data, const std::string& keysPath, int frames, std::ostream& log) {
+    const LevelFiles level = read_level_files(data);
+    const GameDataInUse playing(data);
     bool taken[kCols][kRows] = {};
     start_solving();
     std::vector<Step> tree;
@@ -223,8 +216,9 @@ int solve_level(const std::string& dir, const std::string& keysPath, int frames,
                          std::to_string(frame) + ". Found by zdtool solve.\n# FRAME KEY\n";
     for (const Step& s : path)
         if (s.press != None) script += std::to_string(s.frame) + " " + kPressName[s.press] + "\n";
-    (void)::chdir(here);
-    write_file(keysPath, script);
+    int error = 0;
+    if (!write_whole_file(keysPath, script.data(), script.size(), error))
+        throw std::runtime_error(keysPath + ": cannot be written: " + std::strerror(error));
     log << (won ? "the level is won" : "the level is not won") << " after " << frame << " frames\n";
     return won ? 0 : 1;
 }
