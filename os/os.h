@@ -42,6 +42,19 @@ struct FileId {
 };
 bool file_id(const std::string& path, FileId& id);
 
+// What a watcher compares to notice that a file changed: which file stands
+// at the path (links followed), its kind, size and times of change. Cheap
+// enough to take a few times a second; two stamps differ when the file was
+// written, replaced, removed or made.
+struct FileStamp {
+    Kind kind = Kind::Missing;
+    FileId id;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp file_stamp(const std::string& path);
+
 // Where writing `path` lands, links followed, a dangling one to its
 // target: the file when it is there, else its folder and the name it
 // takes there. Two places are one file when either is the same.

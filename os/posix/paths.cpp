@@ -160,6 +160,18 @@ bool file_id(const std::string& path, FileId& id) {
     return true;
 }
 
+FileStamp file_stamp(const std::string& path) {
+    FileStamp s;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return s;
+    s.kind = kind_of_mode(info.st_mode);
+    s.id = id_of(info);
+    s.size = static_cast<std::uint64_t>(info.st_size);
+    s.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    s.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return s;
+}
+
 Place place_of(const std::string& path) {
     Place p;
     const int named = named_descriptor(path);

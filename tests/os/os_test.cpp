@@ -194,6 +194,32 @@ TEST(OsPlaces, TwoNamesOfOneFileAreOnePlace) {
     EXPECT_EQ(os::place_of(dir.path("nowhere/x")).error, ENOENT);
 }
 
+// A watcher's stamp: the same while nothing happens, another after any
+// way of saving (in place, replaced by a rename, removed).
+TEST(OsPlaces, AStampChangesWithEveryWayOfSaving) {
+    Scratch dir;
+    dir.write("a", "one");
+    const auto at = fs::last_write_time(dir.path("a"));
+    const os::FileStamp before = os::file_stamp(dir.path("a"));
+    EXPECT_EQ(before.kind, os::Kind::File);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_EQ(os::file_stamp(dir.path("a")), before);
+    fs::create_symlink("a", dir.path("link"));
+    EXPECT_EQ(os::file_stamp(dir.path("link")), before);
+
+    dir.write("a", "three");
+    EXPECT_NE(os::file_stamp(dir.path("a")), before);
+    dir.write("b", "one");  // same bytes and time, another file put in its place
+    fs::last_write_time(dir.path("b"), at);
+    fs::rename(dir.path("b"), dir.path("a"));
+    const os::FileStamp renamed = os::file_stamp(dir.path("a"));
+    EXPECT_NE(renamed.id, before.id);
+    EXPECT_NE(renamed, before);
+    fs::remove(dir.path("a"));
+    EXPECT_EQ(os::file_stamp(dir.path("a")).kind, os::Kind::Missing);
+    EXPECT_EQ(os::file_stamp(dir.dir()).kind, os::Kind::Folder);
+}
+
 TEST(OsUser, FoldersFollowXdgThenTheHomeFolder) {
     const char* keepHome = std::getenv("HOME");
     const std::string home = keepHome ? keepHome : "";
