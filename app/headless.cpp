@@ -4,6 +4,7 @@
 
 #include "app/run_files.h"
 #include "player/save_file.h"
+#include "player/start_column.h"
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/host.h"
@@ -46,7 +47,9 @@ int run_headless(const HeadlessOptions& options) {
     use_game_data(data);
     use_virtual_host();
     begin_session(session);
+    start_levels_at_column(script.fromColumn);
     const int status = run_program(report_fatal_to_stderr);
+    if (start_column_refused()) std::fprintf(stderr, "zeltrona: %s\n", start_refused_text().c_str());
     end_session();
     return close_run_outputs(files, status);
 }

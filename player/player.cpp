@@ -8,6 +8,7 @@
 #include "player/rewind.h"
 #include "player/save_file.h"
 #include "player/settings.h"
+#include "player/start_column.h"
 #include "run/game.h"
 #include "run/run_files.h"
 #include "run/snapshot_io.h"
@@ -157,8 +158,10 @@ void frame_actions() {
         }
         if (!opts.assists && (hits(Action::Quicksave) || hits(Action::Quickload) || in.held[static_cast<int>(Action::Rewind)]))
             say("not in a replay");
-        if (opts.assists && hits(Action::Quicksave)) quicksave();
-        if (opts.assists && hits(Action::Quickload)) quickload();
+        const bool saves = opts.assists && opts.fromColumn < 0;
+        if (opts.assists && !saves && (hits(Action::Quicksave) || hits(Action::Quickload))) say("no saves with --from");
+        if (saves && hits(Action::Quicksave)) quicksave();
+        if (saves && hits(Action::Quickload)) quickload();
         const bool rewinding = opts.assists && in.held[static_cast<int>(Action::Rewind)];
         if (rewinding) rewind_once();
         else rewindHeld = 0;
@@ -180,7 +183,7 @@ void waiting_actions(bool closing) {
     const ActionInput in = ph.poll();
     if (in.pressed[static_cast<int>(Action::Help)] % 2) helpShown = !helpShown;
     if (in.pressed[static_cast<int>(Action::Timer)] % 2) timerShown = !timerShown;
-    if (opts.assists && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
+    if (opts.assists && opts.fromColumn < 0 && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
         refresh();
         ph.present();
         throw ResumeRun{};
@@ -223,6 +226,8 @@ void begin_player(const PlayerOptions& options, const WindowHost& host) {
     ph = host;
     facts = RunFacts{};
     facts.speed = options.speed;
+    facts.watched = options.watched;
+    facts.fromColumn = options.fromColumn;
     rewind_clear(rewinds);
     paused = helpShown = false;
     timerShown = options.timer;
@@ -234,6 +239,7 @@ void begin_player(const PlayerOptions& options, const WindowHost& host) {
     observers.key_read = on_key_read;
     observers.tone_queued = on_tone;
     observers.program_ending = on_program_ending;
+    start_levels_at_column(options.fromColumn);
 }
 
 void end_player() {

@@ -20,6 +20,8 @@ struct PlayerOptions {
     int speed = 100;
     bool assists = true;      // saves and rewind; off in a replay
     Bindings bindings;        // for the help
+    bool watched = false;     // zeltrona --watch
+    int fromColumn = -1;      // --from: the player starts there; no saves (a save plays from the level's start)
 };
 
 // Thrown by the player to leave the title or the closing wait for a

@@ -1,5 +1,6 @@
 // What a run in the window was: how long, how it ended, and whether the
-// player had help from the host (pause, quickload, rewind, a slower speed).
+// player had help from the host (pause, quickload, rewind, a slower speed,
+// the watch of a level being made, another start).
 // The recording's header and the line at the end say it.
 #pragma once
 
@@ -15,6 +16,8 @@ struct RunFacts {
     long frames = 0;      // frames played in the timeline finally played
     const char* end = nullptr;  // "well done", "game over", or null: the window closed
     DataName data;              // the data played; no fingerprint: not known
+    bool watched = false;       // zeltrona --watch: a level being made, restarted at each save
+    int fromColumn = -1;        // --from: the player's start column, -1 for the level's
 };
 
 constexpr int kFramesPerSecond = 70;

@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "run/run_files.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -47,7 +48,19 @@ bool parse_data_name(std::string_view line, DataName& out) {
     return true;
 }
 
+constexpr std::string_view kFromLinePrefix = "# from: column ";
+
+// A from line as from_column_line writes it, for a column of the map; any
+// other text is a comment.
+void parse_from_column(std::string_view line, int& out) {
+    if (line.substr(0, kFromLinePrefix.size()) != kFromLinePrefix) return;
+    int column = 0;
+    if (parse_digits_in(line.substr(kFromLinePrefix.size()), 0, kMapCols - 1, column)) out = column;
+}
+
 }  // namespace
+
+std::string from_column_line(int column) { return std::string(kFromLinePrefix) + std::to_string(column) + "\n"; }
 
 std::string data_name_line(const DataName& data) {
     char hex[17];
@@ -81,7 +94,10 @@ KeyScript parse_key_script(const std::string& text) {
             afterNotes = static_cast<int>(notes);
             continue;
         }
-        if (!line.empty() && line[0] == '#') parse_data_name(line, script.data);
+        if (!line.empty() && line[0] == '#') {
+            parse_data_name(line, script.data);
+            parse_from_column(line, script.fromColumn);
+        }
         if (line.empty() || line[0] == '#') continue;
         const std::size_t p = digits_at(line);
         long frame = 0;

@@ -35,10 +35,15 @@ struct DataName {
 // That line, for a recording's header.
 std::string data_name_line(const DataName& data);
 
+// The column a recording's player started at (zeltrona --from), from a
+// "# from: column N" comment line; -1, the level's own start, without one.
+std::string from_column_line(int column);
+
 struct KeyScript {
     std::vector<ScriptKey> keys;
     std::string error;  // empty when the script is good
     DataName data;
+    int fromColumn = -1;
 };
 
 // A byte-order mark first is skipped.

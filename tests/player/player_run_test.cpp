@@ -331,6 +331,28 @@ TEST_F(PlayerRun, AReplayTakesNoSavesAndNoRewinds) {
     EXPECT_EQ(played.facts.frames, 2050);
 }
 
+TEST_F(PlayerRun, FromAColumnTakesNoSavesAndItsRecordingSaysWhere) {
+    options.fromColumn = 30;
+    Plan p;
+    p.presses[300] = {Action::Quicksave};
+    p.presses[400] = {Action::Quickload};
+    static int startColumn;
+    startColumn = -1;
+    const Played played = play(options, p, [] {
+        static Observers under;
+        under = observers;
+        observers.frame_begin = [] {
+            if (sessionState.frame == 0) startColumn = game.playerCol;
+            under.frame_begin();
+        };
+    });
+    EXPECT_EQ(startColumn, 30);
+    EXPECT_EQ(lastMessage, "no saves with --from");
+    EXPECT_FALSE(std::filesystem::exists(options.savePath));
+    EXPECT_TRUE(assisted(played.facts));
+    EXPECT_EQ(parse_key_script(played.recording).fromColumn, 30) << played.recording.substr(0, 300);
+}
+
 // Where a save's keys lead, played as a quickload plays them.
 std::unique_ptr<Snapshot> state_of(const SaveGame& s) {
     std::filesystem::current_path(ZD_GAME_DIR);
