@@ -151,6 +151,11 @@ struct WindowHost {
     // Waits for the next key or pad button to go down and gives its code;
     // false when `seconds` passed first.
     bool (*next_press)(bool& pad, int& code, double seconds) = nullptr;
+    // A fresh run of the game begins in the same window (a level being made
+    // starts again): keys reach the game at once again until its first
+    // frame, and nothing held back, repeating or sounding from the last run
+    // stays. The window, its size and its picture stay.
+    void (*new_run)() = nullptr;
 };
 
 // The running window host's table; empty when there is none.

@@ -293,6 +293,13 @@ bool start_playing() {
 
 void flush_pending() { flush_keys(in.keys); }
 void drop_pending() { in.keys.pending.clear(); }
+
+void keys_for_new_run() {
+    in.keys.playing = false;
+    in.keys.pending.clear();
+    in.keys.typematic.release_all();
+    in.keys.keyWentDown = false;
+}
 void begin_keys_at_once() { ++in.keys.immediate; }
 void end_keys_at_once() { --in.keys.immediate; }
 bool key_went_down() { return in.keys.keyWentDown; }

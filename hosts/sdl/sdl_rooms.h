@@ -112,6 +112,8 @@ bool quit_asked();
 bool start_playing();
 void flush_pending();
 void drop_pending();
+// A new run starts: keys at once until its first frame, none held back or repeating.
+void keys_for_new_run();
 // Inside a wait that takes keys at once (a key ends it); nests.
 void begin_keys_at_once();
 void end_keys_at_once();

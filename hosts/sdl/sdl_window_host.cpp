@@ -27,6 +27,14 @@ void present_now() {
 
 void wait_a_while() { wait_event_until(seconds() + 0.05); }
 
+void new_run() {
+    keys_for_new_run();
+    silence_now();
+    silence_outside();
+    colours_anew();
+    whole_picture_next();
+}
+
 }  // namespace
 
 void fill_window_host() {
@@ -42,6 +50,7 @@ void fill_window_host() {
     h.seconds = seconds;
     h.while_waiting = set_wait_hook;
     h.next_press = next_press;
+    h.new_run = new_run;
     windowHost = h;
 }
 
