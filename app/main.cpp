@@ -21,6 +21,7 @@
 #include "app/window_program.h"
 #endif
 #if ZD_HAVE_WINDOW
+#include "app/watch.h"
 #include "player/window_player.h"
 #include "run/timeline.h"
 #include "hosts/sdl/sdl_host.h"
@@ -152,13 +153,18 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
     player.timer = o.timer;
     player.speed = o.speed;
     player.bindings = settings.bindings;
+    player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : script.fromColumn;
     int status = 1;
     try {
         use_sdl_host(w);
-        begin_session(session);
-        begin_timeline();
-        begin_window_player(player);
-        status = play_run(sdl_host_report_fatal);
+        if (o.watch) {
+            status = play_watched(data, session, player);
+        } else {
+            begin_session(session);
+            begin_timeline();
+            begin_window_player(player);
+            status = play_run(sdl_host_report_fatal);
+        }
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
@@ -175,7 +181,7 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
         if (std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
             files.outputs[0].out.error = errno ? errno : EIO;
     }
-    if (facts.end && status == 0) std::printf("%s\n", end_line(facts).c_str());
+    if (facts.end && status == 0 && !o.watch) std::printf("%s\n", end_line(facts).c_str());  // the watch says each
     return close_run_outputs(files, finish_stdout(status));
 }
 #endif

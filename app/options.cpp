@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "player/bindings.h"
+#include "state/game_state.h"
 #include "platform/text.h"
 
 const char* const kKeysHeading = "Keys in the window (keys / pad buttons), unless the settings bind others:";
@@ -57,6 +58,15 @@ const OptionDoc kOptionDocs[] = {
      "Every setting with a comment saying what it does, the command line's options included."},
     {"--setup-keys", OptionValue::None, nullptr, OptionMode::Window,
      "ask in the window for the key of each action and save them", nullptr},
+    {"--watch", OptionValue::None, nullptr, OptionMode::Window,
+     "start the level again whenever one of its files changes",
+     "For making levels: the window, its size and its settings stay, and each run starts past the title. "
+     "A level that cannot be read shows why over the picture until the next save; the end of a game starts "
+     "it again at a key or at the next save. Every run is assisted."},
+    {"--from", OptionValue::Required, "COL", OptionMode::Window,
+     "with --watch, start the player at column COL, 0 to 200",
+     "In the free cell of that column nearest the row the level starts it in, for trying the end of a long "
+     "level. Saves are off; a recording says so in its header and replays from there."},
 
     {"--headless", OptionValue::None, nullptr, OptionMode::Headless,
      "run without window or sound, as fast as it computes",
@@ -228,6 +238,8 @@ Options parse_options(int argc, char** argv, const Options& start) {
         else if (a == "--settings") o.settingsFile = v;
         else if (a == "--write-settings") o.writeSettings = true;
         else if (a == "--setup-keys") o.setupKeys = true;
+        else if (a == "--watch") o.watch = true;
+        else if (a == "--from") { number(0, kMapCols - 1, n); o.fromColumn = static_cast<int>(n); }
         else if (a == "--check") {
             o.check = true;
             if (v) o.checkDir = v;
@@ -250,5 +262,6 @@ Options parse_options(int argc, char** argv, const Options& start) {
     if (o.check && !o.checkDir.empty() && !o.dataDir.empty()) o.error = "--check takes its folder from --check DIR or --data DIR, not both";
     if (o.error.empty() && !o.run.screenAt.empty() && o.run.screens.empty()) o.error = "--screen-at needs --screens DIR";
     if (o.error.empty() && !o.replay.empty() && !o.record.empty()) o.error = "--replay and --record cannot be used together";
+    if (o.error.empty() && o.fromColumn >= 0 && !o.watch) o.error = "--from goes with --watch";
     return o;
 }

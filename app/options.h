@@ -23,6 +23,8 @@ struct Options {
     std::string settingsFile;  // "" for the usual place
     bool writeSettings = false;
     bool setupKeys = false;
+    bool watch = false;    // start the level again at each change of its files
+    int fromColumn = -1;   // with watch: the player's start column
     bool check = false;
     std::string checkDir;
     bool help = false;

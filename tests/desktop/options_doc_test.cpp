@@ -22,6 +22,7 @@ std::string sample(const char* valueName) {
     if (v == "N") return "2";
     if (v == "LIST") return "0,5";
     if (v == "PERCENT") return "50";
+    if (v == "COL") return "150";
     return "x";
 }
 
@@ -32,6 +33,7 @@ TEST(OptionTable, EveryRowParsesAsTheTableSays) {
         if (doc.value != OptionValue::None) args.push_back(sample(doc.valueName));
         if (doc.mode == OptionMode::Headless && std::string(doc.name) != "--headless") args.push_back("--headless");
         if (std::string(doc.name) == "--screen-at") args.insert(args.end(), {"--screens", "x"});
+        if (std::string(doc.name) == "--from") args.push_back("--watch");
         EXPECT_EQ(parse(args).error, "") << doc.name;
         if (doc.value == OptionValue::Required) {
             EXPECT_EQ(parse({doc.name}).error, std::string(doc.name) + " needs a value");
@@ -86,6 +88,8 @@ std::string settings(const Options& o) {
     put(o.pauseUnfocused, "pause-unfocused");
     put(o.replay != d.replay, "replay=" + o.replay);
     put(o.record != d.record, "record=" + o.record);
+    put(o.watch, "watch");
+    put(o.fromColumn != d.fromColumn, "from=" + std::to_string(o.fromColumn));
     put(o.check, "check");
     put(o.checkDir != d.checkDir, "check-dir=" + o.checkDir);
     put(o.help, "help");
@@ -112,6 +116,8 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
          "fps=1000 fullscreen mute square-pixels pause-unfocused"},
         {{"--replay", "r"}, "replay=r"},
         {{"--record", "r", "--mute"}, "mute record=r"},
+        {{"--watch", "--from", "0"}, "watch from=0"},
+        {{"--from", "200", "--watch", "--record", "r"}, "record=r watch from=200"},
         {{"--check"}, "check"},
         {{"--check", "levels"}, "check check-dir=levels"},
         {{"--help"}, "help"},
@@ -132,6 +138,9 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
         {{"--headless", "--mute"}, "refused", "--mute"},
         {{"--check", "--fps", "30"}, "refused", "--fps"},
         {{"--replay", "a", "--record", "b"}, "refused", "--replay"},
+        {{"--from", "3"}, "refused", "--from"},
+        {{"--watch", "--from", "201"}, "refused", "--from"},
+        {{"--headless", "--watch"}, "refused", "--watch"},
         {{"--nonsense"}, "refused", "--nonsense"},
     };
     for (const Case& c : cases) {
@@ -157,6 +166,8 @@ TEST(OptionTable, RefusalsNameTheOption) {
         {{"--trace", "t"}, "--trace goes with --headless"},
         {{"--frames", "ten", "--headless"}, "--frames takes a whole number from 0 to 1000000000"},
         {{"--headless", "--screen-at", "1"}, "--screen-at needs --screens DIR"},
+        {{"--from", "3"}, "--from goes with --watch"},
+        {{"--watch", "--from", "201"}, "--from takes a whole number from 0 to 200"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.args).error, c.error) << c.args[0];
 }
