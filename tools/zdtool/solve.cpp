@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -177,10 +178,12 @@ int solve_level(const GameData& data, const std::string& keysPath, int frames, s
             if (reached) break;
             std::stable_sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.score < b.score; });
             beam.clear();
-            std::map<std::pair<int, int>, int> perPlace;
+            // A player rising from a spring, a lift or a block and one falling
+            // past the same cell have different futures: keep some of each.
+            std::map<std::tuple<int, int, bool>, int> perPlace;
             for (const Node& n : next) {
                 restore_snapshot(*n.state);
-                int& count = perPlace[{game.playerCol, game.playerRow}];
+                int& count = perPlace[{game.playerCol, game.playerRow, player.jumpFrames > 0}];
                 if (count >= kPerPlace) continue;
                 ++count;
                 beam.push_back(n);
