@@ -2,7 +2,8 @@
 // reach, written in the script as a comment line:
 //   # end: frame 1189, "game over", lives 0, prizesLeft 10, rng 11439631
 // (the ending is "well done", "game over" or none; the other items are trace
-// fields). The real program plays each one headless on the built data.
+// fields). The real program plays each one headless on the built data: the
+// shipped game's, or for a script in a subfolder the built folder of that name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,16 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The scripts the build found in this folder, their names joined by slashes.
+// The scripts the build found in this folder and below, their paths from
+// here joined by colons.
 std::vector<std::string> replay_files() {
     std::vector<std::string> files;
     std::string names = ZD_REPLAY_SCRIPTS;
     for (std::size_t at = 0; at <= names.size();) {
-        const std::size_t slash = std::min(names.find('/', at), names.size());
-        if (slash > at) files.push_back(std::string(ZD_REPLAYS) + "/" + names.substr(at, slash - at));
-        at = slash + 1;
+        const std::size_t colon = std::min(names.find(':', at), names.size());
+        if (colon > at) files.push_back(names.substr(at, colon - at));
+        at = colon + 1;
     }
     return files;
+}
+
+std::string data_dir(const std::string& script) {
+    const std::string folder = fs::path(script).parent_path().string();
+    return folder.empty() ? ZD_GAME_DIR : std::string(ZD_DATA_ROOT) + "/" + folder;
 }
 
 std::string trim(const std::string& s) {
@@ -98,13 +105,13 @@ std::string trace_field(const std::string& object, const std::string& name) {
 class Replay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Replay, ReachesTheEndItRecords) {
-    const std::string path = GetParam();
-    const std::string file = fs::path(path).filename().string();
+    const std::string path = std::string(ZD_REPLAYS) + "/" + GetParam();
+    const std::string file = GetParam();
     const ExpectedEnd want = expected_end(path);
     ASSERT_TRUE(want.error.empty()) << file << ": " << want.error;
 
     // The trace comes through a pipe; only its last object matters.
-    const std::string command = std::string("'") + ZD_ZELTRONA + "' --headless --data '" + ZD_GAME_DIR +
+    const std::string command = std::string("'") + ZD_ZELTRONA + "' --headless --data '" + data_dir(GetParam()) +
                                 "' --keys '" + path + "' --frames " + want.frame + " --trace /dev/stdout";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr) << command;
@@ -129,7 +136,7 @@ TEST_P(Replay, ReachesTheEndItRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Replay, ::testing::ValuesIn(replay_files()), [](const auto& info) {
-    std::string name = fs::path(info.param).stem().string();
+    std::string name = (fs::path(info.param).parent_path() / fs::path(info.param).stem()).string();
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
