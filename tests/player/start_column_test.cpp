@@ -20,7 +20,7 @@ const LevelDrawing kLevel{{
     ".......#.",
     ".......#.",
     "#########",
-}};
+}, {}};
 
 TEST(StartColumn, ThePlayerStandsInTheColumnsFreeCellNearestItsRow) {
     const struct {
@@ -44,7 +44,9 @@ TEST(StartColumn, ThePlayerStandsInTheColumnsFreeCellNearestItsRow) {
         EXPECT_EQ(game.playerCol, col) << r.column;
         EXPECT_EQ(game.playerRow, r.row) << r.column;
         EXPECT_EQ(game.objectLayer[col][r.row], PlayerRight) << r.column;
-        if (col != 2) EXPECT_EQ(game.objectLayer[2][5], Empty) << "the level's start is left empty";
+        if (col != 2) {
+            EXPECT_EQ(game.objectLayer[2][5], Empty) << "the level's start is left empty";
+        }
         EXPECT_EQ(game.cameraCol, cameraCol + col - 2) << r.column;
         EXPECT_EQ(game.cameraRow, cameraRow + r.row - 5) << r.column;
     }
