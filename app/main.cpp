@@ -163,7 +163,7 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
             begin_session(session);
             begin_timeline();
             begin_window_player(player);
-            status = play_run(sdl_host_report_fatal);
+            status = run_program(sdl_host_report_fatal);
         }
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);

@@ -13,6 +13,7 @@
 #include "player/window_player.h"
 #include "platform/game_file_names.h"
 #include "platform/window.h"
+#include "run/game.h"
 #include "run/run_state.h"
 #include "state/game_state.h"
 
@@ -39,7 +40,6 @@ struct WatchState {
     bool settling = false;
     double nextLook = 0;
     WindowHost window;  // the host's own table, under the watch's poll
-    Observers inner;
     bool passTitle = false;  // no replay gives the title its key
     bool ended = false;      // the game ended ("well done", "game over")
     std::optional<FatalError> fatal;
@@ -90,8 +90,8 @@ ActionInput watched_poll() {
     return w.window.poll();
 }
 
+// The watch sees each mark last, where the level is as the run has it.
 void on_level_loaded() {
-    if (w.inner.level_loaded) w.inner.level_loaded();
     if (start_column_refused()) say(start_refused_text());
     const int prizes = game.prizesLeft;
     say(data_label(*w.data) + ": the player starts at column " + std::to_string(game.playerCol) + ", row " +
@@ -100,20 +100,15 @@ void on_level_loaded() {
 
 // A maker came to see the level, not the title.
 void on_title_shown() {
-    if (w.inner.title_shown) w.inner.title_shown();
     if (w.passTitle) push_key(Key{' ', 0});
 }
 
-void on_program_ending() {
-    w.ended = true;
-    if (w.inner.program_ending) w.inner.program_ending();
-}
+void on_program_ending() { w.ended = true; }
 
 void watch_the_run() {
-    w.inner = observers;
-    observers.level_loaded = on_level_loaded;
-    observers.title_shown = on_title_shown;
-    observers.program_ending = on_program_ending;
+    observers.watch(Watcher::Probe, Observer{.level_loaded = on_level_loaded,
+                                             .title_shown = on_title_shown,
+                                             .program_ending = on_program_ending});
 }
 
 void note_fatal(const FatalError& error) { w.fatal = error; }
@@ -228,7 +223,7 @@ int play_watched(const GameData& data, const SessionOptions& session, PlayerOpti
             watch_the_run();
             w.ended = false;
             w.fatal.reset();
-            const int status = play_run(note_fatal);
+            const int status = run_program(note_fatal);
             if (w.fatal) {
                 show_fatal(*w.fatal);
                 wait_for_save();

@@ -12,5 +12,5 @@
 // until the window closes, a signal comes or an output fails; returns that
 // status. Each run is a fresh one (reset_run), with its own session,
 // timeline and player, marked as watched; the last one is still begun on
-// return, for its recording: end it as after play_run. `data` is a folder.
+// return, for its recording: end it as after run_program. `data` is a folder.
 int play_watched(const GameData& data, const SessionOptions& session, PlayerOptions player);

@@ -48,7 +48,7 @@ struct BenchLevel {
         std::filesystem::current_path(dir);
         reset_run();
         use_virtual_host();
-        observers.title_shown = [] { push_key(Key{' ', 0}); };
+        observers.watch(Watcher::Probe, Observer{.title_shown = [] { push_key(Key{' ', 0}); }});
         start_game();
         run_frame();
     }

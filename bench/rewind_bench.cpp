@@ -32,13 +32,9 @@ const KeyScript& keys() {
 
 RewindBuffer buffer;
 SessionOptions session;
-Observers sessionWatch;
 
 // Between frames, as the window's player does.
-void note_then_begin() {
-    rewind_note_point(buffer);
-    sessionWatch.frame_begin();
-}
+void note_point() { rewind_note_point(buffer); }
 
 // A run on the virtual host played to `frames`, its rewind buffer full.
 void play_to(long frames) {
@@ -50,14 +46,9 @@ void play_to(long frames) {
     session.replay = &keys();
     begin_session(session);
     begin_timeline();
-    sessionWatch = observers;
-    observers.frame_begin = note_then_begin;
+    observers.watch(Watcher::Player, Observer{.frame_begin = note_point});
     start_game();
-    while (sessionState.frame < frames) {
-        mark_frame_begin();
-        run_frame();
-        mark_frame_end();
-    }
+    while (sessionState.frame < frames) step_frame();
     rewind_note_point(buffer);
 }
 

@@ -14,7 +14,7 @@ void BM_StartUpAndTitle(benchmark::State& state) {
         reset_run();
         gameFileSource = GameFileSource{ZD_GAME_DIR};
         use_virtual_host();
-        observers.title_shown = [] { push_key(Key{' ', 0}); };
+        observers.watch(Watcher::Probe, Observer{.title_shown = [] { push_key(Key{' ', 0}); }});
         start_game();
     }
     reset_run();

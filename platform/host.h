@@ -16,7 +16,8 @@ struct Host {
     void (*silence)();
     // Wait up to `seconds`, ended early by a key going down.
     void (*wait_key_down)(double seconds);
-    // Moments of the run that hosts mark: presenting, pacing, tracing.
+    // Moments of the run that hosts mark: presenting, pacing, tracing. A
+    // host with nothing to do at one leaves it empty.
     void (*level_loaded)();
     void (*title_shown)();
     void (*frame_begin)();

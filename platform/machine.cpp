@@ -205,15 +205,13 @@ void play_tone(int16 frequency, float duration) {
     }
     machine.tones[machine.toneCount++] = Tone{frequency, ticks, start};
     host.tone_queued(frequency, ticks, start);
-    if (observers.tone_queued) observers.tone_queued(frequency, ticks);
+    tell_watchers<&Observer::tone_queued>(frequency, ticks);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-Observers observers;
-
 bool push_key(Key key) {
-    if (observers.key_offered) observers.key_offered(key);
+    tell_watchers<&Observer::key_offered>(key);
     if (machine.keyCount == kKeyBufferSize) return false;
     machine.keys[(machine.keyHead + machine.keyCount) % kKeyBufferSize] = key;
     ++machine.keyCount;
@@ -223,7 +221,7 @@ bool push_key(Key key) {
 int keys_waiting() { return machine.keyCount; }
 
 std::string read_key() {
-    if (observers.key_read) observers.key_read();
+    tell_watchers<&Observer::key_read>();
     if (machine.keyCount == 0) return {};
     const Key key = machine.keys[machine.keyHead];
     machine.keyHead = (machine.keyHead + 1) % kKeyBufferSize;
@@ -258,31 +256,10 @@ void report_fatal_to_stderr(const FatalError& error) {
 }
 
 void end_program() {
+    if (observers.goOn) throw RunGoesOn{};  // nothing to close between frames, and no end to mark
     close_text_files();
     host.silence();
-    host.program_ending();
-    if (observers.program_ending) observers.program_ending();
+    if (host.program_ending) host.program_ending();
+    tell_watchers<&Observer::program_ending>();
     throw ProgramExit{0};
-}
-
-// ---------------------------------------------------------------- marks
-
-void mark_level_loaded() {
-    host.level_loaded();
-    if (observers.level_loaded) observers.level_loaded();
-}
-
-void mark_title_shown() {
-    host.title_shown();
-    if (observers.title_shown) observers.title_shown();
-}
-
-void mark_frame_begin() {
-    host.frame_begin();
-    if (observers.frame_begin) observers.frame_begin();
-}
-
-void mark_frame_end() {
-    host.frame_end();
-    if (observers.frame_end) observers.frame_end();
 }

@@ -24,6 +24,11 @@ struct ProgramExit {
     int status;
 };
 
+// Thrown by end_program instead when a watcher sent the run on from another
+// point (go_on_between_frames): the game ended, the run did not. Caught only
+// by run_program, which goes on with the frame loop.
+struct RunGoesOn {};
+
 [[noreturn]] void fatal(const char* message, std::string detail = {});
 
 // The rounding every real-to-integer conversion uses: nearest, ties to even.

@@ -17,12 +17,11 @@ void vwait_key_down(double seconds) {
     ++virtualHost.keyWaits;
     virtualHost.lastKeyWaitSeconds = seconds;
 }
-void nothing() {}
 }  // namespace
 
 double virtual_now() { return virtualHost.clock; }
 
 void use_virtual_host() {
     virtualHost = {};
-    host = Host{vnow, vwait_until, vtone, vsilence, vwait_key_down, nothing, nothing, nothing, nothing, nothing};
+    host = Host{vnow, vwait_until, vtone, vsilence, vwait_key_down, nullptr, nullptr, nullptr, nullptr, nullptr};
 }

@@ -145,9 +145,6 @@ struct WindowHost {
     void (*silence)() = nullptr;
     void (*drop_keys)() = nullptr;     // game keys that arrived but are not in the buffer go
     double (*seconds)() = nullptr;     // a clock for messages
-    // Called while the game waits for a key (its closing text); may throw to
-    // leave the wait. Null: nothing.
-    void (*while_waiting)(void (*hook)()) = nullptr;
     // Waits for the next key or pad button to go down and gives its code;
     // false when `seconds` passed first.
     bool (*next_press)(bool& pad, int& code, double seconds) = nullptr;

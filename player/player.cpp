@@ -21,7 +21,6 @@ constexpr long kRewindFaster = 70, kRewindFastest = 140;  // frames held before 
 
 PlayerOptions opts;
 WindowHost ph;
-Observers inner;
 RunFacts facts;
 RewindBuffer rewinds;
 bool paused = false;
@@ -178,22 +177,56 @@ void frame_actions() {
     }
 }
 
+// A point of the run kept aside: its state and the timeline's keys.
+struct Aside {
+    Snapshot state;
+    std::vector<ScriptKey> keys;
+};
+std::unique_ptr<Aside> aside;  // where the run goes on from at the next frame
+
+void put_aside(Aside& a) {
+    save_snapshot(a.state);
+    a.keys = timeline_keys();
+}
+
+void take_back(Aside& a) {
+    restore_snapshot(a.state);
+    set_timeline_keys(std::move(a.keys));
+}
+
+void take_up_aside() {
+    take_back(*aside);
+    aside.reset();
+    refresh();
+    ph.present();
+}
+
+// On the title or in the closing wait the game is not between frames, and
+// its own way out of the wait is still to run: the point a load or a
+// rewind comes to is set aside, the game's state put back, and the run
+// goes on from that point once the game has left the wait.
+bool go_on_after(bool (*act)()) {
+    auto here = std::make_unique<Aside>();
+    put_aside(*here);
+    if (!act()) return false;  // nothing changed
+    aside = std::make_unique<Aside>();
+    put_aside(*aside);
+    take_back(*here);
+    go_on_between_frames(take_up_aside);
+    return true;
+}
+
 // On the title and in the closing wait: what can be done there.
 void waiting_actions(bool closing) {
     const ActionInput in = ph.poll();
     if (in.pressed[static_cast<int>(Action::Help)] % 2) helpShown = !helpShown;
     if (in.pressed[static_cast<int>(Action::Timer)] % 2) timerShown = !timerShown;
-    if (opts.assists && opts.fromColumn < 0 && in.pressed[static_cast<int>(Action::Quickload)] > 0 && quickload()) {
-        refresh();
-        ph.present();
-        throw ResumeRun{};
+    if (opts.assists && opts.fromColumn < 0 && in.pressed[static_cast<int>(Action::Quickload)] > 0 && go_on_after(quickload)) {
+        if (!closing && keys_waiting() == 0) push_key(Key{' ', 0});  // a key ends the title
+        return;
     }
     // Back from the closing text to a point between frames, where the frame loop goes on.
-    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)] && rewind_once()) {
-        refresh();
-        ph.present();
-        throw ResumeRun{};
-    }
+    if (closing && opts.assists && in.held[static_cast<int>(Action::Rewind)] && go_on_after(rewind_once)) return;
     refresh();
 }
 
@@ -201,23 +234,21 @@ void on_frame_begin() {
     frame_actions();
     if (opts.assists) rewind_note_point(rewinds);
     refresh();
-    if (inner.frame_begin) inner.frame_begin();
 }
 
 void on_key_read() {
     if (sessionState.onTitle && !rerunning()) waiting_actions(false);
-    if (inner.key_read) inner.key_read();
+}
+
+void on_key_wait() {
+    if (closingText && !rerunning()) waiting_actions(true);
 }
 
 void on_tone(int16 frequency, int ticks) {
     if (opts.assists && !rerunning()) rewind_note_tone(rewinds, frequency, ticks);
-    if (inner.tone_queued) inner.tone_queued(frequency, ticks);
 }
 
-void on_program_ending() {
-    facts.end = closingText;
-    if (inner.program_ending) inner.program_ending();
-}
+void on_program_ending() { facts.end = closingText; }
 
 }  // namespace
 
@@ -234,33 +265,19 @@ void begin_player(const PlayerOptions& options, const WindowHost& host) {
     rewindHeld = 0;
     message.clear();
     anythingShown = false;
-    inner = observers;
-    observers.frame_begin = on_frame_begin;
-    observers.key_read = on_key_read;
-    observers.tone_queued = on_tone;
-    observers.program_ending = on_program_ending;
+    aside.reset();
+    observers.watch(Watcher::Player, Observer{.frame_begin = on_frame_begin,
+                                              .program_ending = on_program_ending,
+                                              .key_read = on_key_read,
+                                              .tone_queued = on_tone,
+                                              .key_wait = on_key_wait});
     start_levels_at_column(options.fromColumn);
 }
 
 void end_player() {
-    observers = inner;
-    inner = {};
+    observers.watch(Watcher::Player, Observer{});
+    aside.reset();
     rewind_clear(rewinds);
-}
-
-void player_while_waiting() {
-    if (closingText && !rerunning()) waiting_actions(true);
-}
-
-int play_run(void (*report)(const FatalError&)) {
-    void (*body)() = run_game;
-    for (;;) {
-        try {
-            return run_program(report, body);
-        } catch (const ResumeRun&) {
-            body = run_frames;
-        }
-    }
 }
 
 RunFacts player_facts() {

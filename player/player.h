@@ -1,6 +1,6 @@
 // What the window gives a player beyond the game's rules: pause, help, the
 // timer, quicksave and quickload, rewind. It watches the run between frames
-// (through the observers, around the session's) and asks the window for
+// (through the observers, before the session) and asks the window for
 // input, text over the picture, presenting and waiting through the window
 // interface's table, so tests play it headless with a table of their own.
 #pragma once
@@ -24,21 +24,12 @@ struct PlayerOptions {
     int fromColumn = -1;      // --from: the player starts there; no saves (a save plays from the level's start)
 };
 
-// Thrown by the player to leave the title or the closing wait for a
-// restored point between frames: whoever runs the game goes on with
-// run_frames() (see play_run).
-struct ResumeRun {};
-
-// Watches the run; call after begin_session and begin_timeline.
+// Takes the player's place among the observers, the first. On the title
+// and in the closing wait (mark_key_wait) the help works, and a quickload
+// or a rewind sends the run on from the point it comes to
+// (go_on_between_frames): run the game with run_program.
 void begin_player(const PlayerOptions& options, const WindowHost& host);
 void end_player();
-// Called by the window while the game waits (the closing text): help,
-// quickload and rewind work there too.
-void player_while_waiting();
-
-// Runs the game to its end as run_program does, going on from each
-// ResumeRun the player throws.
-int play_run(void (*report)(const FatalError&));
 
 // How the run went, for the recording and the line at the end.
 RunFacts player_facts();

@@ -7,12 +7,9 @@ namespace {
 
 int wanted = kNoStartColumn;
 bool refused = false;
-Observers inner;
 
-void on_level_loaded() {
-    refused = !start_player_at_column(wanted);
-    if (inner.level_loaded) inner.level_loaded();  // a trace sees the start the run has
-}
+// Before the session's look: a trace sees the start the run has.
+void on_level_loaded() { refused = !start_player_at_column(wanted); }
 
 }  // namespace
 
@@ -44,9 +41,7 @@ bool start_player_at_column(int column) {
 void start_levels_at_column(int column) {
     wanted = column;
     refused = false;
-    if (column == kNoStartColumn) return;
-    inner = observers;
-    observers.level_loaded = on_level_loaded;
+    observers.watch(Watcher::Start, column == kNoStartColumn ? Observer{} : Observer{.level_loaded = on_level_loaded});
 }
 
 bool start_column_refused() { return refused; }

@@ -15,8 +15,7 @@ constexpr int kNoStartColumn = -1;
 bool start_player_at_column(int column);
 
 // From now on the run's next level loaded starts its player at `column`,
-// through the run's observers (wrapped: call after those watching it are
-// set); kNoStartColumn leaves the level's start.
+// from the observers' first place; kNoStartColumn leaves the level's start.
 void start_levels_at_column(int column);
 // True once a level loaded whose column had no free cell: the player
 // stands where the level put it.

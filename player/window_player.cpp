@@ -6,13 +6,9 @@
 
 void begin_window_player(const PlayerOptions& options) {
     begin_player(options, windowHost);
-    if (windowHost.while_waiting) windowHost.while_waiting(player_while_waiting);
 }
 
-void end_window_player() {
-    if (windowHost.while_waiting) windowHost.while_waiting(nullptr);
-    end_player();
-}
+void end_window_player() { end_player(); }
 
 bool setup_keys_in_window(Bindings& b) {
     set_graphics_mode();

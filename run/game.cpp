@@ -35,23 +35,31 @@ void run_game() {
     run_frames();
 }
 
+void step_frame() {
+    mark_frame_begin();
+    run_frame();
+    mark_frame_end();
+}
+
 void run_frames() {
-    for (;;) {
-        mark_frame_begin();
-        run_frame();
-        mark_frame_end();
-    }
+    for (;;) step_frame();
 }
 
 int run_program(void (*report)(const FatalError&), void (*body)()) {
     int status = 0;
-    try {
-        body();
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    } catch (const FatalError& error) {
-        report(error);
-        status = 1;
+    for (bool goesOn = true; goesOn;) {
+        goesOn = false;
+        try {
+            body();
+        } catch (const RunGoesOn&) {
+            body = run_frames;
+            goesOn = true;
+        } catch (const ProgramExit& exit) {
+            status = exit.status;
+        } catch (const FatalError& error) {
+            report(error);
+            status = 1;
+        }
     }
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));
     return status;

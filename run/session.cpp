@@ -22,19 +22,7 @@ const std::vector<ScriptKey>& script_keys() {
     return current->replay ? current->replay->keys : none;
 }
 
-// Title keys go in once the tune has played as many notes as they waited for.
-void feed_title_keys(int notesPlayed) {
-    const auto& keys = script_keys();
-    SessionState& s = sessionState;
-    while (s.nextKey < keys.size() && keys[s.nextKey].frame == 0 && keys[s.nextKey].afterNotes <= notesPlayed)
-        push_key(keys[s.nextKey++].key);
-}
-
-void feed_frame_keys(long frame) {
-    const auto& keys = script_keys();
-    SessionState& s = sessionState;
-    while (s.nextKey < keys.size() && keys[s.nextKey].frame <= frame) push_key(keys[s.nextKey++].key);
-}
+bool feeding = false;  // feed_frame_keys at work
 
 // A full disk, a lost pipe: the run ends here, its outputs whole so far.
 [[noreturn]] void write_failed(const std::FILE* file, const std::string& path, int error) {
@@ -98,7 +86,7 @@ void on_title_shown() {
     if (current->replay) {
         const auto& keys = script_keys();
         if (keys.empty() || keys.front().frame != 0) push_key(Key{' ', 0});
-        else feed_title_keys(0);
+        else feed_title_keys(keys, sessionState.nextKey, 0);
     }
     screen_if_wanted(0);
 }
@@ -106,7 +94,7 @@ void on_title_shown() {
 void on_key_read() {
     stop_if_signalled();
     if (!sessionState.onTitle) return;
-    if (current->replay) feed_title_keys(sessionState.titlePolls);
+    if (current->replay) feed_title_keys(script_keys(), sessionState.nextKey, sessionState.titlePolls);
     ++sessionState.titlePolls;
 }
 
@@ -116,7 +104,7 @@ void on_frame_begin() {
     stop_if_signalled();
     if (current->frameLimit >= 0 && s.frame >= current->frameLimit) throw ProgramExit{0};
     ++s.frame;
-    feed_frame_keys(s.frame);
+    feed_frame_keys(script_keys(), s.nextKey, s.frame);
 }
 
 void on_frame_end() {
@@ -143,14 +131,13 @@ void begin_session(const SessionOptions& options) {
     sessionState = {};
     sessionWriteFailure = {};
     traceOut.used = 0;
-    observers = Observers{};
-    observers.level_loaded = on_level_loaded;
-    observers.title_shown = on_title_shown;
-    observers.key_read = on_key_read;
-    observers.frame_begin = on_frame_begin;
-    observers.frame_end = on_frame_end;
-    observers.program_ending = on_program_ending;
-    if (options.tones) observers.tone_queued = on_tone;
+    observers.watch(Watcher::Session, Observer{.level_loaded = on_level_loaded,
+                                               .title_shown = on_title_shown,
+                                               .frame_begin = on_frame_begin,
+                                               .frame_end = on_frame_end,
+                                               .program_ending = on_program_ending,
+                                               .key_read = on_key_read,
+                                               .tone_queued = options.tones ? on_tone : nullptr});
 }
 
 void end_session() {
@@ -162,9 +149,21 @@ void end_session() {
             sessionWriteFailure = WriteFailure{current->trace, "", errno ? errno : EIO};
     }
     traceOut.used = 0;
-    observers = Observers{};
+    observers.watch(Watcher::Session, Observer{});
     current = nullptr;
 }
+
+void feed_title_keys(const std::vector<ScriptKey>& keys, std::size_t& next, int polls) {
+    while (next < keys.size() && keys[next].frame == 0 && keys[next].afterNotes <= polls) push_key(keys[next++].key);
+}
+
+void feed_due_frame_keys(const std::vector<ScriptKey>& keys, std::size_t& next, long frame) {
+    feeding = true;
+    while (next < keys.size() && keys[next].frame <= frame) push_key(keys[next++].key);
+    feeding = false;
+}
+
+bool feeding_frame_keys() { return feeding; }
 
 std::string screen_pgm() {
     std::string pgm(kScreenPgmHeader);

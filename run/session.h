@@ -46,11 +46,26 @@ struct WriteFailure {
 };
 extern WriteFailure sessionWriteFailure;
 
-// Sets the observers for a run with these options; `options` must outlive
-// the run. Call after the host is chosen and before the run starts.
+// Takes the session's place among the observers for a run with these
+// options; `options` must outlive the run. Call after the host is chosen
+// and before the run starts.
 void begin_session(const SessionOptions& options);
-// Clears the observers.
+// Leaves the observers.
 void end_session();
+
+// The one feeder of a list of keys, the session's script or the timeline
+// played again: each key goes into the buffer when its time comes, and
+// `next` moves past it, kept or lost. A title key (frame 0) comes once the
+// title tune has looked at the keyboard as often as it waited for (`polls`
+// so far); a frame's keys come when that frame begins.
+void feed_title_keys(const std::vector<ScriptKey>& keys, std::size_t& next, int polls);
+void feed_due_frame_keys(const std::vector<ScriptKey>& keys, std::size_t& next, long frame);
+inline void feed_frame_keys(const std::vector<ScriptKey>& keys, std::size_t& next, long frame) {
+    if (next < keys.size() && keys[next].frame <= frame) feed_due_frame_keys(keys, next, frame);  // most frames have none
+}
+// True while feed_frame_keys feeds a frame just counted: its keys are read
+// by that frame, where a key offered at any other time is the next one's.
+bool feeding_frame_keys();
 
 // The machine's screen as a binary PGM of palette indices: this header,
 // then the 64000 indices row by row.

@@ -15,42 +15,85 @@ namespace {
 // May run past timeline.keys: the future of a timeline gone back from,
 // until the next key or a cut drops it.
 std::vector<ScriptKey> keys;
-Observers inner;  // the session's, which these wrap
-bool feeding = false;    // the session is feeding its own script's keys
-bool replaying = false;  // rerun_to is playing the timeline again
+bool replaying = false;  // the timeline is played again
 
 void on_key_offered(Key key) {
-    if (replaying) {
-        ++timeline.keys;
-        return;
-    }
     const SessionState& s = sessionState;
     ScriptKey k;
     k.key = key;
     // Before the first frame a key is the title's, timed by the tune's
     // notes; after it, a key offered between frames is read by the next one.
-    if (s.frame == 0 && !feeding) k.afterNotes = s.titlePolls;
-    else k.frame = feeding ? s.frame : s.frame + 1;
+    const bool fed = feeding_frame_keys();
+    if (s.frame == 0 && !fed) k.afterNotes = s.titlePolls;
+    else k.frame = fed ? s.frame : s.frame + 1;
     keys.resize(timeline.keys);
     keys.push_back(k);
     ++timeline.keys;
-    if (inner.key_offered) inner.key_offered(key);
 }
 
-void on_frame_begin() {
-    feeding = true;
+// While the timeline plays again, every key offered is one it has.
+void count_key(Key) { ++timeline.keys; }
+
+// And the session only counts its frames and feeds its script's keys;
+// nobody else watches. Made again only for another session, not for each
+// step of a rewind.
+const Observers& quiet_observers() {
+    static Observers quiet;
+    void (*count_frame)() = observers[Watcher::Session].frame_begin;
+    if (!quiet[Watcher::Timeline].key_offered || quiet[Watcher::Session].frame_begin != count_frame) {
+        quiet.watch(Watcher::Timeline, Observer{.key_offered = count_key});
+        quiet.watch(Watcher::Session, Observer{.frame_begin = count_frame});
+    }
+    return quiet;
+}
+
+// The keys the host would give at the start of frame `frame`, and on the
+// title by now; count_key moves timeline.keys past them.
+void feed_frame(long frame) {
+    std::size_t next = timeline.keys;
+    feed_frame_keys(keys, next, frame);
+}
+
+void feed_title() {
+    std::size_t next = timeline.keys;
+    feed_title_keys(keys, next, sessionState.titlePolls);
+}
+
+void title_shown() {
+    sessionState.onTitle = true;
+    feed_title();
+}
+
+void title_polled() {
+    if (!sessionState.onTitle) return;
+    feed_title();
+    ++sessionState.titlePolls;
+}
+
+// Plays the timeline again on the virtual host, the marks going to these
+// watchers instead; the host table and the run's watchers back after, also
+// when it throws.
+template <typename Body>
+void play_again(const Observers& watching, Body body) {
+    const Host saved = host;
+    const Observer* before = observers.instead;
+    const VirtualHost clock = virtualHost;
+    use_virtual_host();
+    virtualHost = clock;
+    observers.instead = watching.calls;
+    replaying = true;
+    auto done = [&] {
+        replaying = false;
+        observers.instead = before;
+        host = saved;
+    };
     try {
-        if (inner.frame_begin) inner.frame_begin();
+        body();
     } catch (...) {
-        feeding = false;
+        done();
         throw;
     }
-    feeding = false;
-}
-
-// The keys the host would give at the start of frame `frame`.
-void feed_keys_of(long frame) {
-    while (timeline.keys < keys.size() && keys[timeline.keys].frame <= frame) push_key(keys[timeline.keys].key);
+    done();
 }
 
 }  // namespace
@@ -58,15 +101,10 @@ void feed_keys_of(long frame) {
 void begin_timeline() {
     keys.clear();
     timeline = {};
-    inner = observers;
-    observers.key_offered = on_key_offered;
-    observers.frame_begin = on_frame_begin;
+    observers.watch(Watcher::Timeline, Observer{.key_offered = on_key_offered});
 }
 
-void end_timeline() {
-    observers = inner;
-    inner = {};
-}
+void end_timeline() { observers.watch(Watcher::Timeline, Observer{}); }
 
 std::vector<ScriptKey> timeline_keys() {
     return std::vector<ScriptKey>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(std::min(timeline.keys, keys.size())));
@@ -81,76 +119,25 @@ void cut_timeline() {
 bool rerunning() { return replaying; }
 
 void rerun_to(long frame) {
-    const Host saved = host;
-    const Observers watching = observers;
-    const VirtualHost clock = virtualHost;
-    use_virtual_host();
-    virtualHost = clock;
-    observers = Observers{};
-    observers.key_offered = on_key_offered;
-    replaying = true;
-    auto done = [&] {
-        replaying = false;
-        observers = watching;
-        host = saved;
-    };
-    try {
+    play_again(quiet_observers(), [frame] {
         while (sessionState.frame < frame) {
-            if (inner.frame_begin) inner.frame_begin();
-            run_frame();
-            feed_keys_of(sessionState.frame + 1);
+            step_frame();
+            feed_frame(sessionState.frame + 1);  // between frames, as the host gives them
         }
-    } catch (...) {
-        done();
-        throw;
-    }
-    done();
+    });
 }
-
-namespace {
-
-// Title keys go in once the tune has played as many notes as they waited for.
-void feed_title_keys() {
-    while (timeline.keys < keys.size() && keys[timeline.keys].frame == 0 &&
-           keys[timeline.keys].afterNotes <= sessionState.titlePolls)
-        push_key(keys[timeline.keys].key);
-}
-
-void title_shown() {
-    sessionState.onTitle = true;
-    feed_title_keys();
-}
-
-void title_polled() {
-    if (!sessionState.onTitle) return;
-    feed_title_keys();
-    ++sessionState.titlePolls;
-}
-
-}  // namespace
 
 void play_from_start(std::vector<ScriptKey> played, long frame) {
-    const Host saved = host;
     const Observers watching = observers;
     reset_run(false);
-    use_virtual_host();
-    keys = std::move(played);
-    replaying = true;
-    observers.key_offered = on_key_offered;
-    observers.title_shown = title_shown;
-    observers.key_read = title_polled;
-    try {
-        start_game();
-        feed_keys_of(1);  // as the host gives them when the first frame begins
-    } catch (...) {
-        replaying = false;
-        observers = watching;
-        host = saved;
-        throw;
-    }
-    replaying = false;
     observers = watching;
-    host = saved;
+    keys = std::move(played);
+    Observers title;
+    title.watch(Watcher::Timeline, Observer{.title_shown = title_shown, .key_offered = count_key, .key_read = title_polled});
+    play_again(title, [] {
+        start_game();
+        feed_frame(1);  // as the host gives them when the first frame begins
+    });
     rerun_to(frame);
 }
 

@@ -19,7 +19,7 @@ struct TimelineState {
 };
 extern TimelineState timeline;
 
-// Starts watching the keys; call after begin_session, before the run.
+// Takes the timeline's place among the observers; before the run.
 void begin_timeline();
 void end_timeline();
 
@@ -32,9 +32,10 @@ void set_timeline_keys(std::vector<ScriptKey> keys);
 void cut_timeline();
 
 // From a snapshot taken between frames (restored just now), plays the
-// timeline's keys on the virtual host until `frame` frames have run,
-// stopping at the same point between frames. Nothing is recorded or traced
-// meanwhile; the host table is the caller's again afterwards.
+// timeline's keys on the virtual host until `frame` frames have run, each
+// a step_frame as in play, stopping at the same point between frames. Only
+// the session counts the frames meanwhile: nothing is recorded or traced;
+// the host table and the observers are the caller's again afterwards.
 void rerun_to(long frame);
 // From the start, with nothing of the run kept but its pictures: loads the
 // level, plays the title with the keys' title keys (timed by the notes, as

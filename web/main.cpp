@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     begin_session(session);
     begin_timeline();
     begin_window_player(player);
-    const int status = play_run(web_host_report_fatal);
+    const int status = run_program(web_host_report_fatal);
     end_window_player();
     end_timeline();
     end_session();

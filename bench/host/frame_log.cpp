@@ -16,13 +16,11 @@
 namespace {
 
 std::vector<double> starts;
-void (*sessionFrameBegin)() = nullptr;
 
 void log_frame_begin() {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point first = Clock::now();
     starts.push_back(std::chrono::duration<double>(Clock::now() - first).count());
-    sessionFrameBegin();
 }
 
 }  // namespace
@@ -50,8 +48,7 @@ int main(int argc, char** argv) {
     try {
         use_sdl_host(w);
         begin_session(session);
-        sessionFrameBegin = observers.frame_begin;
-        observers.frame_begin = log_frame_begin;
+        observers.watch(Watcher::Probe, Observer{.frame_begin = log_frame_begin});
         status = run_program(sdl_host_report_fatal);
     } catch (const FatalError& error) {
         report_fatal_to_stderr(error);

@@ -29,7 +29,6 @@ struct HostRoom {
     // The game's clock, in tone ticks, where it was let run ahead of the
     // real one; the real clock takes over once it passes.
     double gameAhead = 0;
-    void (*waitHook)() = nullptr;
     bool heldAway = false;  // held while unfocused since the last look
 };
 
@@ -55,8 +54,6 @@ void wait_frame() {
 }
 
 double frame_period() { return self.pacer.period; }
-
-void set_wait_hook(void (*hook)()) { self.waitHook = hook; }
 
 bool take_held_away() {
     const bool held = self.heldAway;
@@ -127,8 +124,7 @@ void h_wait_key_down(double s) {
     try {
         for (;;) {
             service();
-            if (self.waitHook) self.waitHook();
-            if (key_went_down() || seconds() >= end) break;
+            if (!mark_key_wait() || key_went_down() || seconds() >= end) break;
             wait_event_until(end);
         }
     } catch (...) {

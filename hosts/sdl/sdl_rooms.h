@@ -31,8 +31,6 @@ void sleep_until(double t);
 // Sleeps until the next frame is due, keeping the window alive.
 void wait_frame();
 double frame_period();  // seconds
-// The player's call while the game waits for a key, or null.
-void set_wait_hook(void (*hook)());
 // Whether the host held the game while unfocused since the last call.
 bool take_held_away();
 // Fills windowHost from the rooms (sdl_window_host.cpp).

@@ -48,7 +48,6 @@ void fill_window_host() {
     h.silence = silence_outside;
     h.drop_keys = drop_pending;
     h.seconds = seconds;
-    h.while_waiting = set_wait_hook;
     h.next_press = next_press;
     h.new_run = new_run;
     windowHost = h;

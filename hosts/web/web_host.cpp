@@ -63,7 +63,6 @@ struct WebHost {
 
     WindowKeys keys;
     bool heldAway = false;  // the page was hidden during play since the player last looked
-    void (*waitHook)() = nullptr;
 
     long frames = 0;
     std::vector<double> frameStarts;  // page time of every frame's start, ms
@@ -174,8 +173,7 @@ void h_wait_key_down(double s) {
     try {
         for (;;) {
             service();
-            if (w.waitHook) w.waitHook();
-            if (w.keys.keyWentDown || seconds() >= end) break;
+            if (!mark_key_wait() || w.keys.keyWentDown || seconds() >= end) break;
             sleep_for(std::min({end, w.keys.typematic.next_due(), seconds() + kPumpEvery * 4}) - seconds());
         }
     } catch (...) {
@@ -258,7 +256,6 @@ void wh_silence() {
 }
 
 void wh_drop_keys() { w.keys.pending.clear(); }
-void wh_while_waiting(void (*hook)()) { w.waitHook = hook; }
 
 }  // namespace
 
@@ -284,7 +281,6 @@ void use_web_host(const WebOptions& options) {
     h.silence = wh_silence;
     h.drop_keys = wh_drop_keys;
     h.seconds = seconds;
-    h.while_waiting = wh_while_waiting;
     windowHost = h;  // no key setup in the page: next_press stays empty
 }
 

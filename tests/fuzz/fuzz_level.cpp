@@ -81,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_write("1.obj", obj);
 
     fuzz_fresh_run(false);  // the fixed pictures stay loaded
-    observers.title_shown = title_shown;
-    observers.frame_begin = frame_begin;
-    observers.frame_end = check_actors;
+    observers.watch(Watcher::Probe,
+                    Observer{.title_shown = title_shown, .frame_begin = frame_begin, .frame_end = check_actors});
     frame = 0;
     run_expecting_any_end([] { run_game(); });
     for (int i = 1; i <= 2; ++i) close_text(static_cast<int16>(i));

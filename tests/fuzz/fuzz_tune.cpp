@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     polls = 0;
     fuzz_write("1.sng", as_text(data + 1, size - 1));
     fuzz_fresh_run();
-    observers.key_read = key_after_some_notes;
+    observers.watch(Watcher::Probe, Observer{.key_read = key_after_some_notes});
     bool returned = false;
     run_expecting_any_end([&] {
         play_title_tune(1);
         returned = true;
     });
-    observers.key_read = nullptr;
+    observers.watch(Watcher::Probe, Observer{});
     close_text(1);
     if (returned && (polls != pollsBeforeKey + 1 || keys_waiting() != 0))
         fuzz_finding("the tune did not end on the first key it read");

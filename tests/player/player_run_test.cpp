@@ -95,13 +95,13 @@ WindowHost test_host() {
     return h;
 }
 
-// The session's frame_begin runs inside the player's, so the keys of the
-// next frame go in after the player looked: as the window's flush, between frames.
-Observers playerObservers;
-void frame_begin_with_keys() {
-    // Keys first, as the window flushes them before anyone looks.
-    if (!rerunning()) push_winning_keys();
-    playerObservers.frame_begin();
+// The window's side of a frame's start: the keys that arrived, stray ones
+// at their looks as the player's own, then the winning ones, go in before
+// anyone looks.
+void host_frame_begin() {
+    if (plan.strayKeys.count(looks))
+        for (Key k : plan.strayKeys[looks]) push_key(k);
+    push_winning_keys();
 }
 
 struct Played {
@@ -123,20 +123,10 @@ Played play(const PlayerOptions& options, const Plan& p, std::function<void()> b
     begin_session(session);
     begin_timeline();
     begin_player(options, test_host());
-    playerObservers = observers;
-    observers.frame_begin = frame_begin_with_keys;
-    // Stray keys at their looks, pushed as the player's own.
-    static Observers around;
-    around = observers;
-    observers.frame_begin = [] {
-        const long look = looks;
-        if (!rerunning() && plan.strayKeys.count(look))
-            for (Key k : plan.strayKeys[look]) push_key(k);
-        around.frame_begin();
-    };
+    host.frame_begin = host_frame_begin;
     if (before) before();
     Played out;
-    out.status = play_run(report_fatal_to_stderr);
+    out.status = run_program(report_fatal_to_stderr);
     out.facts = player_facts();
     out.recording = player_recording();
     end_player();
@@ -166,6 +156,14 @@ std::vector<std::string> trace_of(const std::string& script) {
     const std::vector<std::string> lines = lines_of(std::string(text, size));
     std::free(text);
     return lines;
+}
+
+// The closing wait, as the window's: the player looks while it lasts.
+void looks_in_the_closing_wait() {
+    host.wait_key_down = [](double) {
+        for (int i = 0; i < 20 && mark_key_wait(); ++i) {
+        }
+    };
 }
 
 class PlayerRun : public ::testing::Test {
@@ -257,12 +255,9 @@ TEST_F(PlayerRun, ASaveLoadsExactlyInANewRun) {
     static std::vector<std::pair<long, std::string>> seen;
     seen.clear();
     const Played loaded = play(options, load, [] {
-        static Observers under;
-        under = observers;
-        observers.frame_end = [] {
-            seen.emplace_back(sessionState.frame, trace_object(sessionState.frame, nullptr));
-            if (under.frame_end) under.frame_end();
-        };
+        observers.watch(Watcher::Probe, Observer{.frame_end = [] {
+                            seen.emplace_back(sessionState.frame, trace_object(sessionState.frame, nullptr));
+                        }});
     });
     EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
     ASSERT_TRUE(loaded.facts.end);
@@ -339,12 +334,9 @@ TEST_F(PlayerRun, FromAColumnTakesNoSavesAndItsRecordingSaysWhere) {
     static int startColumn;
     startColumn = -1;
     const Played played = play(options, p, [] {
-        static Observers under;
-        under = observers;
-        observers.frame_begin = [] {
-            if (sessionState.frame == 0) startColumn = game.playerCol;
-            under.frame_begin();
-        };
+        observers.watch(Watcher::Probe, Observer{.frame_begin = [] {
+                            if (sessionState.frame == 1) startColumn = game.playerCol;  // as the first frame begins
+                        }});
     });
     EXPECT_EQ(startColumn, 30);
     EXPECT_EQ(lastMessage, "no saves with --from");
@@ -377,20 +369,19 @@ struct Watched {
 };
 Watched watched;
 
+void watch_frame() {
+    const long frame = sessionState.frame;
+    watched.trace.push_back(trace_object(frame, nullptr));
+    if (frame >= 900 && frame <= 1100) {
+        auto now = std::make_unique<Snapshot>();
+        save_snapshot(*now);
+        watched.state[frame] = fnv1a64(snapshot_bytes(*now));
+    }
+}
+
 void watch_frames() {
     watched = {};
-    static Observers under;
-    under = observers;
-    observers.frame_end = [] {
-        const long frame = sessionState.frame;
-        watched.trace.push_back(trace_object(frame, nullptr));
-        if (frame >= 900 && frame <= 1100) {
-            auto now = std::make_unique<Snapshot>();
-            save_snapshot(*now);
-            watched.state[frame] = fnv1a64(snapshot_bytes(*now));
-        }
-        if (under.frame_end) under.frame_end();
-    };
+    observers.watch(Watcher::Probe, Observer{.frame_end = watch_frame});
 }
 
 std::string hex16(std::uint64_t v) {
@@ -601,12 +592,7 @@ TEST_F(PlayerRun, RewindingOutOfGameOverPlaysOnAndTheEndGoesFromTheRecording) {
     Plan p;
     p.strayKeys[1000] = {Key{kEscChar, 0}};  // the game ends in the next frame
     p.holdRewind[1002] = 5;                  // in the closing wait
-    const Played played = play(options, p, [] {
-        // The closing wait, as the window's: the player looks while it lasts.
-        host.wait_key_down = [](double) {
-            for (int i = 0; i < 20; ++i) player_while_waiting();
-        };
-    });
+    const Played played = play(options, p, looks_in_the_closing_wait);
     EXPECT_TRUE(played.facts.rewound);
     ASSERT_TRUE(played.facts.end);
     EXPECT_STREQ(played.facts.end, "well done");

@@ -259,10 +259,10 @@ Outcome play(long index, const Settings& s) {
     reset_run();
     use_virtual_host();
     run = Run{&rng, s.frames};
-    observers.level_loaded = level_loaded;
-    observers.title_shown = title_shown;
-    observers.frame_begin = frame_begin;
-    observers.frame_end = check_frame;
+    observers.watch(Watcher::Probe, Observer{.level_loaded = level_loaded,
+                                             .title_shown = title_shown,
+                                             .frame_begin = frame_begin,
+                                             .frame_end = check_frame});
     Outcome o;
     try {
         run_game();

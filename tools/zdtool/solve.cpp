@@ -56,9 +56,7 @@ bool run_frame(Press press) {
     if (press == Left) push_key(Key{0, kScanLeft});
     if (press == Up) push_key(Key{0, kScanUp});
     try {
-        mark_frame_begin();
-        ::run_frame();
-        mark_frame_end();
+        step_frame();
     } catch (const ProgramExit&) {
         return false;
     }
