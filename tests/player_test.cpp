@@ -209,6 +209,8 @@ TEST_F(Player, BlocksMoveStraightUpOrDownOneTimeInFive) {
         {"up against the top edge", {"...B", "...>", "...#"}, "up", true, {{3, 0}}, {3, 1}},
         {"sideways", {"", "", "", "", "", "...>B", "#####"}, "right", true, {{4, 5}}, {3, 5}},
         {"down by the fall step", {"", "", "", "...>", "...B", "", "", "", ""}, nullptr, true, {{3, 5}}, {3, 4}},
+        {"down into the bottom row", {"", "", "", "", "", "", "...>", "...B", ""}, nullptr, true, {{3, 8}}, {3, 7}},
+        {"down against the bottom edge", {"", "", "", "", "", "", "", "...>", "...B"}, nullptr, true, {{3, 8}}, {3, 7}},
     };
     for (const PushCase& c : cases) {
         load(c.map);
