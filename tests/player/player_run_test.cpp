@@ -17,6 +17,7 @@
 #include <string>
 
 #include "player/player.h"
+#include "player/rewind.h"
 #include "player/save_file.h"
 #include "run/game.h"
 #include "run/run_state.h"
@@ -572,6 +573,39 @@ TEST_F(PlayerRun, RewindStepsBackFrameByFrameToTheStateOfThatFrame) {
     // It went back over the winning keys only, and played them again.
     ASSERT_TRUE(played.facts.end);
     EXPECT_EQ(played.facts.frames, 2050);
+}
+
+TEST_F(PlayerRun, RewindAtItsFastestReachesBackAMinuteAndNoFurther) {
+    // A game longer than the rewind's minute: off the start ledge, then to
+    // and fro on the ground, no life lost.
+    std::string walk;
+    for (int f = 10; f < 70; f += 6) walk += std::to_string(f) + " right\n";
+    const char* pattern[] = {"left", "left", "left", "right", "right", "right", "right", "left"};
+    for (int f = 70, n = 0; f <= 20000; f += 6) walk += std::to_string(f) + " " + pattern[n++ % 8] + "\n";
+    winning = parse_key_script(walk);
+    ASSERT_TRUE(winning.error.empty()) << winning.error;
+    const std::vector<std::string> walkTrace = trace_of(walk);
+    Plan p;
+    p.holdRewind[4400] = 1200;  // 1x, 2x, then 4x, and on at the end of the reach
+    shownStates.clear();
+    watchPresents = true;
+    const Played played = play(options, p);
+    watchPresents = false;
+    ASSERT_EQ(shownStates.size(), 1200u);
+    const long from = 4399;  // look 4400 is between frames 4399 and 4400
+    // The oldest keyframe kept: the last at or before a minute back.
+    const long oldest = (from - RewindBuffer::kSpan) / RewindBuffer::kEvery * RewindBuffer::kEvery;
+    long expected = from;
+    for (std::size_t i = 0; i < shownStates.size(); ++i) {
+        expected = std::max(expected - (i < 70 ? 1 : i < 140 ? 2 : 4), oldest);
+        ASSERT_EQ(shownStates[i].first, expected) << "step " << i;
+        ASSERT_EQ(shownStates[i].second, walkTrace[expected]) << "frame " << expected;
+    }
+    EXPECT_EQ(lastMessage, "as far back as it goes");
+    // Let go, the game goes on from there with the same keys: the same game.
+    EXPECT_EQ(played.status, 0);
+    EXPECT_TRUE(played.facts.rewound);
+    EXPECT_EQ(trace_of(played.recording), walkTrace);
 }
 
 TEST_F(PlayerRun, QuickloadOnTheTitleGoesStraightToTheSavedGame) {
