@@ -634,4 +634,20 @@ TEST_F(PlayerRun, RewindingOutOfGameOverPlaysOnAndTheEndGoesFromTheRecording) {
     EXPECT_EQ(trace_of(played.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
 }
 
+TEST_F(PlayerRun, QuickloadOutOfGameOverGoesOnFromTheSave) {
+    Plan save;
+    save.presses[500] = {Action::Quicksave};
+    play(options, save);
+    Plan p;
+    p.strayKeys[1000] = {Key{kEscChar, 0}};  // the game ends in the next frame
+    p.presses[1002] = {Action::Quickload};   // in the closing wait
+    const Played played = play(options, p, looks_in_the_closing_wait);
+    EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
+    EXPECT_TRUE(played.facts.quickloaded);
+    ASSERT_TRUE(played.facts.end);
+    EXPECT_STREQ(played.facts.end, "well done");
+    EXPECT_EQ(played.facts.frames, 2050);
+    EXPECT_EQ(trace_of(played.recording), trace_of(read_file(ZD_DATA_SRC "/win.keys")));
+}
+
 }  // namespace
