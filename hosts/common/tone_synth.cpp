@@ -319,10 +319,15 @@ void ToneSynth::render(float* out, int count, double clock) {
     timeline_ += count * dt_;
 }
 
-void queue_outside_tone(ToneSynth& synth, double& next, int16 frequency, int ticks, double now) {
+bool outside_tone_start(double& next, int ticks, double now, double& start) {
     constexpr double kAheadTicks = 20;
-    if (next > now + kAheadTicks) return;
-    next = std::max(next, now);
-    synth.queue(frequency, ticks, next);
+    if (next > now + kAheadTicks) return false;
+    start = next = std::max(next, now);
     next += ticks;
+    return true;
+}
+
+void queue_outside_tone(ToneSynth& synth, double& next, int16 frequency, int ticks, double now) {
+    double start = 0;
+    if (outside_tone_start(next, ticks, now, start)) synth.queue(frequency, ticks, start);
 }

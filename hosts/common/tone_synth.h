@@ -162,3 +162,6 @@ constexpr int kBlepHalfWidth = 16;
 // from `next`, the tone clock where the last ended, but no more than a frame
 // or two ahead of `now`, so their sound keeps up with the picture.
 void queue_outside_tone(ToneSynth& synth, double& next, int16 frequency, int ticks, double now);
+// The same for a host whose synthesizer is elsewhere: where the tone starts,
+// or false when it is dropped.
+bool outside_tone_start(double& next, int ticks, double now, double& start);

@@ -68,13 +68,8 @@ bool bound_down(WindowKeys& k, bool pad, int code, int id, double now) {
     const int action = pad ? action_of_pad(k.bindings, code) : action_of_key(k.bindings, code);
     if (action < 0) return false;
     const Action a = static_cast<Action>(action);
-    if (is_game_action(a)) {
-        press_key(k, id, action_key(a), now);
-        return true;
-    }
-    ++k.down[action];
-    ++k.pressed[action];
-    if (k.actionsEndWaits) k.keyWentDown = true;
+    action_went_down(k, a, id, now);
+    if (is_game_action(a)) return true;
     // Before the game begins (its title) a pad's button is a key all the
     // same, so a pad alone leaves the title: Start as Enter.
     Key key;
@@ -88,10 +83,27 @@ bool unbound_down(WindowKeys& k, int id, Key key, double now) {
     return true;
 }
 
-void key_went_up(WindowKeys& k, bool pad, int code, int id) {
+void action_went_down(WindowKeys& k, Action a, int id, double now) {
+    if (is_game_action(a)) {
+        press_key(k, id, action_key(a), now);
+        return;
+    }
+    const int action = static_cast<int>(a);
+    ++k.down[action];
+    ++k.pressed[action];
+    if (k.actionsEndWaits) k.keyWentDown = true;
+}
+
+void action_went_up(WindowKeys& k, Action a, int id) {
     k.typematic.release(id);
-    const int action = pad ? action_of_pad(k.bindings, code) : action_of_key(k.bindings, code);
+    const int action = static_cast<int>(a);
     if (action >= kGameActionCount && k.down[action] > 0) --k.down[action];
+}
+
+void key_went_up(WindowKeys& k, bool pad, int code, int id) {
+    const int action = pad ? action_of_pad(k.bindings, code) : action_of_key(k.bindings, code);
+    if (action >= 0) action_went_up(k, static_cast<Action>(action), id);
+    else k.typematic.release(id);
 }
 
 void let_go_actions(WindowKeys& k) {

@@ -45,6 +45,10 @@ bool bound_down(WindowKeys& k, bool pad, int code, int id, double now);
 // not a key it gets from its actions' bindings. True when it did.
 bool unbound_down(WindowKeys& k, int id, Key key, double now);
 void key_went_up(WindowKeys& k, bool pad, int code, int id);
+// An action pressed and let go with no key of its own (a button on a touch
+// screen), as a key bound to it would be.
+void action_went_down(WindowKeys& k, Action a, int id, double now);
+void action_went_up(WindowKeys& k, Action a, int id);
 // The keys a pad's buttons give the game when bound to nothing.
 bool pad_game_key(int button, Key& key);
 
