@@ -20,11 +20,12 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 echo "== the game folder (native zdtool)"
 cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF >/dev/null
-cmake --build "$out/native" -j "$jobs" --target zd_game_data zeltrona
+cmake --build "$out/native" -j "$jobs" --target zd_game_data zeltrona zdtool
 
 echo "== the page (emscripten)"
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF -DZD_WEB_GAME_DIR="$out/native/game" >/dev/null
+  -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF -DZD_WEB_GAME_DIR="$out/native/game" \
+  -DZD_WEB_ZDTOOL="$out/native/tools/zdtool/zdtool" >/dev/null
 cmake --build "$out" -j "$jobs"
 echo "page: $out/site/index.html"
 

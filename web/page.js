@@ -1,91 +1,111 @@
-// The page around the game: picture, keys, gamepads, sound, the gate that
-// unlocks the sound, and what the page says. The game itself runs in
-// zeltrona.js and calls Module.zd (hosts/web/web_host.cpp).
+// The page around the game: the picture, the waits, keys and gamepads, the
+// gate, holding the game, the page's storage and what the page says. The
+// game runs in zeltrona.js and calls Module.zd (hosts/web/web_host.cpp);
+// sound.js, touch.js and panel.js add the speaker, the touch controls and
+// the menu through zeltronaPage.
 //
 // Address settings: #autostart skips the gate (sound waits for the first
-// click or key); #replay=NAME plays a packed key script in real time.
+// click, tap or key); #replay=NAME plays a packed key script in real time.
 'use strict';
 
-var Module = (function () {
-  const settings = new Map(location.hash.slice(1).split('&').filter(Boolean).map((part) => {
+const zeltronaPage = (function () {
+  const address = new Map(location.hash.slice(1).split('&').filter(Boolean).map((part) => {
     const eq = part.indexOf('=');
     return eq < 0 ? [decodeURIComponent(part), ''] : [decodeURIComponent(part.slice(0, eq)), decodeURIComponent(part.slice(eq + 1))];
   }));
-  const autostart = settings.has('autostart');
-  const replay = settings.get('replay') || '';
+  const autostart = address.has('autostart');
+  const replay = address.get('replay') || '';
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
   const view = $('screen');
   const viewCtx = view.getContext('2d', { alpha: false });
-  const picture = document.createElement('canvas');
-  picture.width = 320;
-  picture.height = 200;
-  const pictureCtx = picture.getContext('2d', { alpha: false });
-  let shown = false;  // a picture has been drawn
 
-  let ready = false;      // the game's functions can be called
-  let gateOpen = autostart;
-  let finished = false;
-  let fatalShown = false;
+  // What the other scripts of the page add and hook into.
+  const api = {
+    $, autostart, replay, view, stage,
+    ready: false,      // the game's functions can be called
+    gateOpen: autostart,
+    finished: false,
+    playing: false,    // the first frame has begun
+    fatalShown: false,
+    settings: { squarePixels: false, pauseUnfocused: false, mute: false, volume: 100 },
+    sound: null,       // sound.js
+    hooks: {
+      menu: null,      // the touch menu button; null: the page's menu (panel.js)
+      drop: [],        // (file) => true when it took a dropped or picked file
+      gesture: [],     // each click, tap or key: what browsers allow only then
+      gate: [],        // the gate opened
+      settings: [],    // the game read the settings
+      hold: [],        // (held) the game was held or goes on
+      started: [],     // the first frame began
+      ended: [],
+    },
+  };
+  const run = (hooks, ...args) => hooks.forEach((f) => f(...args));
 
   // ------------------------------------------------------------ picture
 
-  // The 4:3 picture, as large as fits, drawn at whole multiples of 320x200
-  // (nearest) and shown at its size (smoothed only by the fraction left).
+  // The picture's shape: 4:3 as on the monitor, or 16:10 with square
+  // pixels, as large as fits. The canvas stays 320x200 and the browser
+  // scales it with sharp pixels as it shows the page, which costs next to
+  // nothing where a picture drawn larger would be copied whole each time.
   function layout() {
     const areaW = stage.clientWidth, areaH = stage.clientHeight;
-    let w = areaW, h = Math.floor(areaW * 3 / 4);
-    if (h > areaH) { h = areaH; w = Math.floor(areaH * 4 / 3); }
-    w = Math.max(w, 1);
-    h = Math.max(h, 1);
-    const dpr = window.devicePixelRatio || 1;
-    const fx = Math.max(1, Math.ceil(w * dpr / 320)), fy = Math.max(1, Math.ceil(h * dpr / 200));
-    view.style.width = w + 'px';
-    view.style.height = h + 'px';
-    if (view.width !== 320 * fx || view.height !== 200 * fy) {
-      view.width = 320 * fx;
-      view.height = 200 * fy;
+    const [sw, sh] = api.settings.squarePixels ? [16, 10] : [4, 3];
+    let w = areaW, h = Math.floor(areaW * sh / sw);
+    if (h > areaH) { h = areaH; w = Math.floor(areaH * sw / sh); }
+    view.style.width = Math.max(w, 1) + 'px';
+    view.style.height = Math.max(h, 1) + 'px';
+  }
+
+  // The host sends the rectangles that changed: only those are put.
+  let image = null;
+  function present(rgba, rects, count) {
+    if (!image || image.data.buffer !== Module.HEAPU8.buffer || image.at !== rgba) {
+      image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
+      image.at = rgba;
     }
-    drawView();
-  }
-
-  function drawView() {
-    viewCtx.imageSmoothingEnabled = false;
-    if (shown) viewCtx.drawImage(picture, 0, 0, view.width, view.height);
-    else { viewCtx.fillStyle = '#000'; viewCtx.fillRect(0, 0, view.width, view.height); }
-  }
-
-  function present(rgba) {
-    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, rgba, 320 * 200 * 4);
-    pictureCtx.putImageData(new ImageData(pixels, 320, 200), 0, 0);
-    shown = true;
-    drawView();
+    const r = new Int32Array(Module.HEAPU8.buffer, rects, count * 4);
+    for (let i = 0; i < count * 4; i += 4) viewCtx.putImageData(image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
   }
 
   // ------------------------------------------------------------ waits
 
   // A task of its own: a timer started from a message is not held to the
-  // 4 ms that nested timers are, so short waits stay short.
+  // 4 ms that timers nested five deep are.
   const channel = new MessageChannel();
   const hops = [];
   channel.port1.onmessage = () => hops.shift()();
-  const nextTask = () => new Promise((resolve) => { hops.push(resolve); channel.port2.postMessage(0); });
+  const hop = (then) => { hops.push(then); channel.port2.postMessage(0); };
 
   let wakeSleeper = null;
   function wakeUp() { if (wakeSleeper) wakeSleeper(); }
 
-  function whenVisible(then) {
-    const on = () => { if (!document.hidden) { document.removeEventListener('visibilitychange', on); then(); } };
-    document.addEventListener('visibilitychange', on);
+  // The game held: the page hidden, or not focused when the player asked
+  // for that. Game time stands still; sleeps end when it goes on.
+  let held = false, unfocused = false;
+  const goingOn = [];
+  function updateHold() {
+    const away = api.settings.pauseUnfocused && unfocused && api.playing && !api.finished;
+    const now = document.hidden || api.panelOpen || away;
+    $('held').hidden = !(away && !document.hidden && !api.panelOpen);
+    if (now === held) return;
+    held = now;
+    if (api.ready) Module._zd_hold(held ? 1 : 0);
+    run(api.hooks.hold, held);
+    if (!held) goingOn.splice(0).forEach((f) => f());
   }
+  document.addEventListener('visibilitychange', updateHold);
+  window.addEventListener('blur', () => { unfocused = true; updateHold(); if (api.ready) Module._zd_keys_lost(); });
+  window.addEventListener('focus', () => { unfocused = false; updateHold(); });
 
-  // Sleeps `ms`, timed to a fraction of a millisecond: a timer for the bulk,
-  // then tasks until the time is up. A key ends it early; a hidden page holds
-  // it until it is shown again.
+  // Sleeps `ms` with one timer, the tones of the moment posted first; a key
+  // ends it early, and a held page ends it when it goes on (the host counts
+  // the time that is left on its own clock).
   function sleep(ms) {
+    if (api.sound) api.sound.flush();
     return new Promise((resolve) => {
-      const until = performance.now() + ms;
       let done = false, timer = 0;
       const finish = () => {
         if (done) return;
@@ -95,18 +115,13 @@ var Module = (function () {
         resolve();
       };
       wakeSleeper = finish;
-      const step = () => {
-        if (done) return;
-        if (document.hidden) { whenVisible(step); return; }
-        const left = until - performance.now();
-        if (left <= 0) { finish(); return; }
-        nextTask().then(() => {
-          if (done) return;
-          if (left >= 1.5) timer = setTimeout(step, Math.floor(left - 0.5));
-          else step();
-        });
-      };
-      step();
+      // Timers count whole milliseconds and fire a little after their time:
+      // the wake lands within half a millisecond before the time asked or
+      // shortly after it, so one timer does. Short ones start from a message.
+      const delay = Math.max(0, Math.ceil(ms - 0.4));
+      if (held) goingOn.push(finish);
+      else if (delay < 4) hop(() => { if (!done) timer = setTimeout(finish, delay); });
+      else timer = setTimeout(finish, delay);
     });
   }
 
@@ -114,7 +129,7 @@ var Module = (function () {
 
   const extended = { ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M',
                      Home: 'G', End: 'O', PageUp: 'I', PageDown: 'Q', Insert: 'R', Delete: 'S' };
-  const control = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 };
+  const control = { Escape: 27, Enter: 13, Backspace: 8 };
 
   // The PC keyboard's [character, scan code] for a browser key, or null.
   function pcKey(e) {
@@ -127,6 +142,19 @@ var Module = (function () {
     return null;
   }
 
+  // A string for a call of the game's, in its memory for the call. (Not
+  // ccall: while the game sleeps it would take any call for one that slept.)
+  function withText(text, call) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const at = Module._malloc(size);
+    Module.stringToUTF8(text, at, size);
+    try {
+      return call(at);
+    } finally {
+      Module._free(at);
+    }
+  }
+
   const keyIds = new Map();
   const keyId = (code) => {
     if (!keyIds.has(code)) keyIds.set(code, keyIds.size + 1);
@@ -136,12 +164,16 @@ var Module = (function () {
 
   // The host names the key by e.code, where it sits, and binds it; 1 when it took it.
   function keyDown(e, [code, scan]) {
-    if (!ready || finished) return false;
-    const took = Module.ccall('zd_key_down', 'number', ['number', 'string', 'number', 'number'],
-                              [keyId(e.code), e.code, code, scan]) !== 0;
+    if (!api.ready || api.finished) return false;
+    const took = withText(e.code, (name) => Module._zd_key_down(keyId(e.code), name, code, scan)) !== 0;
     wakeUp();
     return took;
   }
+
+  // Keys that work the page's own controls where one has the focus.
+  const controlKeys = new Set(['Tab', 'Enter', ' ', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+                               'Home', 'End', 'PageUp', 'PageDown', 'Shift', 'Backspace', 'Delete']);
+  const onControl = (e) => e.target instanceof Element && e.target !== view && e.target.closest('button, input, select, textarea, a, dialog');
 
   window.addEventListener('keydown', (e) => {
     if (e.altKey && e.key === 'Enter') {
@@ -150,47 +182,78 @@ var Module = (function () {
       return;
     }
     if (e.ctrlKey || e.metaKey || e.altKey) return;  // the browser's own shortcuts
-    const key = pcKey(e);
     gesture();
-    if (!gateOpen) { e.preventDefault(); openGate(); return; }  // the gate's key is not the game's
-    if (fatalShown && ready) { Module._zd_poke(); wakeUp(); }
+    if (e.key === 'Tab') return;  // the browser moves the focus: no game reads Tab
+    if (api.panelOpen || api.captureKey || onControl(e)) {
+      // A function key never reloads or searches, whatever has the focus.
+      if (/^F\d+$/.test(e.key)) e.preventDefault();
+      if (api.captureKey && !controlKeys.has(e.key)) { e.preventDefault(); api.captureKey(e); }
+      return;
+    }
+    const key = pcKey(e);
+    if (!api.gateOpen) { e.preventDefault(); openGate(); return; }  // the gate's key is not the game's
+    if (api.fatalShown && api.ready) { Module._zd_poke(); wakeUp(); }
     if (!e.repeat) {  // the game makes its own repeats
       if (keyDown(e, key || [0, 0])) taken.add(e.code);
       else taken.delete(e.code);
     }
-    // Arrows and space never scroll, Tab keeps the focus here, and a key the
-    // host took (F5, F1...) does not reach the browser.
-    if (key || taken.has(e.code)) e.preventDefault();
+    // Arrows and space never scroll, and a key the host took (F5, F1...)
+    // or any function key does not reach the browser.
+    if (key || taken.has(e.code) || /^F\d+$/.test(e.key)) e.preventDefault();
   }, true);
 
   window.addEventListener('keyup', (e) => {
-    if (ready && keyIds.has(e.code)) Module.ccall('zd_key_up', null, ['number', 'string'], [keyIds.get(e.code), e.code]);
+    if (api.ready && keyIds.has(e.code)) withText(e.code, (name) => Module._zd_key_up(keyIds.get(e.code), name));
   }, true);
 
-  window.addEventListener('blur', () => { if (ready) Module._zd_keys_lost(); });
-
+  // A click or tap on the picture: the gate, "Hit any key", and on touch
+  // screens the title and the game's other waits for any key.
   window.addEventListener('pointerdown', (e) => {
     gesture();
-    if (e.target.closest('button')) return;
+    if (e.target.closest('button, input, select, label, dialog, .controls, a')) return;
     e.preventDefault();
     view.focus();
-    if (!gateOpen) openGate();
-    else if (fatalShown && ready) { Module._zd_poke(); wakeUp(); }
+    if (!api.gateOpen) openGate();
+    else if (api.fatalShown && api.ready) { Module._zd_poke(); wakeUp(); }
+    else if (e.pointerType === 'touch') tapKey();
   });
+
+  // Space, as if typed, where the game waits for any key.
+  function tapKey() {
+    if (!api.ready || api.finished || !Module._zd_waits_for_key()) return;
+    Module._zd_type(32, 0);
+    wakeUp();
+  }
+
+  // An action of the window interface pressed on the screen (touch.js).
+  const kActions = { left: 0, right: 1, jump: 2, end: 3, pause: 4, quicksave: 5, quickload: 6, rewind: 7, help: 8, timer: 9 };
+  function action(name, down, id) {
+    if (!api.ready || api.finished) return;
+    if (!api.gateOpen) { if (down) openGate(); return; }
+    Module._zd_action(id, kActions[name], down ? 1 : 0);
+    wakeUp();
+  }
 
   // ------------------------------------------------------------ gamepads
 
   // Buttons by the standard mapping's numbers, which the host binds; the
-  // left stick is the arrows.
+  // left stick is the arrows. 1 when a pad is there, so the host looks again.
   const kButtons = 17;
   const padState = new Map();
 
+  // Browsers tell of a pad once one of its buttons was pressed; until then
+  // there is nothing to look at.
+  let padsKnown = false;
+  window.addEventListener('gamepadconnected', () => { padsKnown = true; wakeUp(); });
+
   function poll() {
-    if (!navigator.getGamepads) return;
+    if (!padsKnown || !navigator.getGamepads) return 0;
+    let any = 0;
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected) continue;
-      let held = padState.get(pad.index);
-      if (!held) padState.set(pad.index, held = new Set());
+      any = 1;
+      let heldNow = padState.get(pad.index);
+      if (!heldNow) padState.set(pad.index, heldNow = new Set());
       const base = 1000 + pad.index * 100;
       const now = new Set();
       for (let button = 0; button < kButtons; ++button)
@@ -200,132 +263,37 @@ var Module = (function () {
       for (const [axis] of axes) {
         const v = pad.axes[axis] || 0;
         for (const [sign, id] of [[-1, base + 50 + axis * 2], [1, base + 51 + axis * 2]]) {
-          const was = held.has(id);
+          const was = heldNow.has(id);
           if (sign * v > 0.5 || (was && sign * v > 0.3)) now.add(id);
         }
       }
       for (const id of now)
-        if (!held.has(id)) {
+        if (!heldNow.has(id)) {
           const offset = id - base;
-          if (!gateOpen) openGate();
-          else if (!ready || finished) continue;
+          if (!api.gateOpen) openGate();  // the gate's button is not the game's
+          else if (!api.ready || api.finished) continue;
           else if (offset >= 50) Module._zd_stick_down(id, axes[(offset - 50) >> 1][1 + ((offset - 50) & 1)].charCodeAt(0));
           else Module._zd_pad_down(id, offset);
           wakeUp();
         }
-      for (const id of held)
-        if (!now.has(id) && ready) Module._zd_pad_up(id, id - base < 50 ? id - base : -1);
+      for (const id of heldNow)
+        if (!now.has(id) && api.ready) Module._zd_pad_up(id, id - base < 50 ? id - base : -1);
       padState.set(pad.index, now);
     }
+    return any;
   }
-
-  // ------------------------------------------------------------ sound
-
-  // The speaker's samples come from the game (its tone synthesizer); the
-  // worklet only plays what it was given, from a small ring.
-  const speakerSource = `
-    class Speaker extends AudioWorkletProcessor {
-      constructor() {
-        super();
-        this.ring = new Float32Array(16384);
-        this.written = 0;
-        this.read = 0;
-        this.quanta = 0;
-        this.short = 0;
-        this.port.onmessage = (e) => {
-          const d = e.data;
-          for (let i = 0; i < d.length; i++) this.ring[(this.written + i) & 16383] = d[i];
-          this.written += d.length;
-        };
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        const n = Math.min(out.length, this.written - this.read);
-        for (let i = 0; i < n; i++) out[i] = this.ring[(this.read + i) & 16383];
-        for (let i = n; i < out.length; i++) out[i] = 0;
-        if (n < out.length && this.written > 0) this.short++;
-        this.read += n;
-        if (++this.quanta % 2 === 0) this.port.postMessage([this.read, this.short]);
-        return true;
-      }
-    }
-    registerProcessor('zd-speaker', Speaker);`;
-
-  const audio = { ctx: null, analyser: null, node: null, written: 0, short: 0, started: false };
-  const kLeadMs = 12;         // how far the sound trails the game's clock
-  const kBufferedMs = 24;     // what the worklet holds ahead
-
-  function render(count) {
-    const at = Module._zd_audio_render(count);
-    return Module.HEAPF32.slice(at >> 2, (at >> 2) + count);
-  }
-
-  // Keeps the worklet's ring filled: what it took since is rendered now, at
-  // the game's clock; the ring starts out filled with silence, so the sound
-  // trails the clock by the same amount throughout.
-  function topUp(read) {
-    const target = Math.round(audio.ctx.sampleRate * kBufferedMs / 1000);
-    const want = target - (audio.written - read);
-    if (want <= 0) return;
-    const block = audio.written === 0 ? new Float32Array(want) : render(Math.min(want, 8192));
-    audio.written += block.length;  // before the transfer empties it
-    audio.node.port.postMessage(block, [block.buffer]);
-  }
-
-  async function startAudio() {
-    const ctx = new AudioContext({ latencyHint: 'interactive' });
-    audio.ctx = ctx;
-    audio.analyser = ctx.createAnalyser();
-    audio.analyser.fftSize = 2048;
-    audio.analyser.connect(ctx.destination);
-    if (ctx.audioWorklet) {
-      const url = URL.createObjectURL(new Blob([speakerSource], { type: 'text/javascript' }));
-      await ctx.audioWorklet.addModule(url);
-      URL.revokeObjectURL(url);
-      audio.node = new AudioWorkletNode(ctx, 'zd-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
-      audio.node.port.onmessage = (e) => { audio.short = e.data[1]; if (audio.started) topUp(e.data[0]); };
-    } else {
-      // Pages not served from a secure origin get no worklet: the older node
-      // does the same on the page's own thread.
-      audio.node = ctx.createScriptProcessor(1024, 0, 1);
-      audio.node.onaudioprocess = (e) => {
-        const out = e.outputBuffer.getChannelData(0);
-        if (audio.started) out.set(render(out.length)); else out.fill(0);
-      };
-    }
-    audio.node.connect(audio.analyser);
-    const begin = () => {
-      if (audio.started || !ready) return;
-      Module._zd_audio_start(ctx.sampleRate, kLeadMs);
-      audio.started = true;
-      if (audio.node.port) topUp(0);
-    };
-    begin();
-    audio.begin = begin;
-    if (document.hidden) ctx.suspend();
-  }
-
-  // Browsers allow sound only from a gesture: the first click or key.
-  function gesture() {
-    if (!audio.ctx) startAudio().catch((e) => console.warn('zeltrona: no sound:', e.message));
-    else if (audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
-  }
-
-  document.addEventListener('visibilitychange', () => {
-    if (ready) Module._zd_hold(document.hidden ? 1 : 0);
-    if (audio.ctx) {
-      if (document.hidden) audio.ctx.suspend();
-      else audio.ctx.resume();
-    }
-    if (!document.hidden) wakeUp();
-  });
 
   // ------------------------------------------------------------ page
 
+  // Browsers allow sound, fullscreen and the wake lock only from a gesture.
+  function gesture() { run(api.hooks.gesture); }
+
   function openGate() {
-    gateOpen = true;
+    if (api.gateOpen) return;
+    api.gateOpen = true;
     $('gate').hidden = true;
-    if (ready) Module._zd_open_gate();
+    if (api.ready) Module._zd_open_gate();
+    run(api.hooks.gate);
     wakeUp();
   }
 
@@ -346,6 +314,13 @@ var Module = (function () {
   document.addEventListener('fullscreenchange', () => { layout(); view.focus(); });
   window.addEventListener('resize', layout);
 
+  // Leaving with a game in progress asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (!api.playing || api.finished || api.leaving) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
   function say(text, more, again, detail) {
     $('message-text').textContent = text;
     $('message-detail').textContent = detail || '';
@@ -354,64 +329,92 @@ var Module = (function () {
     $('message').hidden = false;
   }
 
-  // What tests and measurements read (the page plays without them).
+  // ------------------------------------------------------------ storage
+
+  // The quicksave and the settings live in /state, kept in the browser's
+  // IndexedDB: read before the game starts, and written back whenever a
+  // file there is synced (the game's writes sync their files, and wait for
+  // it) or the page changed one.
+  const storage = { syncs: 0, ok: false };
+  function storeState() {
+    if (storage.ok) Module.FS.syncfs(false, (err) => { if (err) console.warn('zeltrona: not stored:', err); });
+  }
+  function mountState() {
+    const FS = Module.FS;
+    FS.mkdir('/state');
+    if (typeof IDBFS === 'undefined' || !window.indexedDB) return;
+    try { FS.mount(IDBFS, {}, '/state'); } catch (e) { return; }
+    const sync = IDBFS.syncfs;
+    IDBFS.syncfs = (mount, populate, done) => sync(mount, populate, (err) => {
+      if (!err && !populate) ++storage.syncs;
+      done(err);
+    });
+    Module.addRunDependency('state');
+    FS.syncfs(true, (err) => {
+      if (err) console.warn('zeltrona: storage not read:', err);
+      else storage.ok = true;
+      Module.removeRunDependency('state');
+    });
+  }
+
+  // ------------------------------------------------------------ what tests and measurements read
+
   const captures = new Map();
   const captureAt = new Set();
   const copyScreen = () => Module.HEAPU8.slice(Module._zd_screen(), Module._zd_screen() + 64000);
   window.zeltrona = {
-    frame: () => (ready ? Module._zd_frames() : 0),
+    frame: () => (api.ready ? Module._zd_frames() : 0),
+    gameFrame: () => (api.ready ? Module._zd_game_frame() : 0),
     screen: () => Array.from(copyScreen()),
     palette: () => Array.from(Module.HEAPU8.slice(Module._zd_palette(), Module._zd_palette() + 768)),
     captureAt: (frames) => frames.forEach((f) => captureAt.add(f)),
+    forgetCaptures: () => captures.clear(),
     captured: (frame) => (captures.has(frame) ? Array.from(captures.get(frame)) : null),
     frameStarts: () => Array.from(new Float64Array(Module.HEAPU8.buffer, Module._zd_frame_starts(), Module._zd_frame_starts_count())),
     lateWakes: () => Module._zd_late_wakes(),
-    audio: () => {
-      const a = { state: audio.ctx ? audio.ctx.state : 'none', started: audio.started, peak: 0, short: audio.short,
-                  lateTones: ready ? Module._zd_audio_late_starts() : 0 };
-      if (audio.analyser) {
-        const b = new Float32Array(audio.analyser.fftSize);
-        audio.analyser.getFloatTimeDomainData(b);
-        for (const v of b) a.peak = Math.max(a.peak, Math.abs(v));
-      }
-      return a;
-    },
+    stored: () => storage.syncs,
+    audio: () => (api.sound ? api.sound.report() : { state: 'none', started: false, peak: 0, short: 0, lateTones: 0 }),
     titleAt: null,
     titlePaintedAt: null,
     ended: null,
   };
 
-  view.focus();
-  layout();
-  if (!autostart) $('gate').hidden = false;
+  // ------------------------------------------------------------ the game
 
   const zd = {
     present,
     sleep,
     poll,
+    tone: (f, ticks, start) => { if (api.sound) api.sound.tone(f, ticks, start); },
+    settingsRead() { run(api.hooks.settings); },
     titleShown() {
       $('loading').hidden = true;
+      if (!api.gateOpen) $('gate').hidden = false;
       window.zeltrona.titleAt = performance.now();
       requestAnimationFrame(() => { window.zeltrona.titlePaintedAt = performance.now(); });
       captures.set(0, copyScreen());
     },
     frameEnd(frame) {
-      if (captureAt.has(frame)) captures.set(frame, copyScreen());
+      if (!api.playing) { api.playing = true; run(api.hooks.started); updateHold(); }
+      // Screens by the game's frame, the first time it is played.
+      const played = Module._zd_game_frame();
+      if (captureAt.has(played) && !captures.has(played)) captures.set(played, copyScreen());
     },
     fatal(message, detail, prompt) {
-      fatalShown = true;
+      api.fatalShown = true;
       $('loading').hidden = true;
       $('gate').hidden = true;
       say(message, prompt, false, detail ? '(' + detail + ')' : '');
     },
     ended(status, why) {
-      finished = true;
-      fatalShown = false;
+      api.finished = true;
+      api.fatalShown = false;
       window.zeltrona.ended = status;
       $('loading').hidden = true;
       $('gate').hidden = true;
       say(why || 'The game has ended.', status === 0 ? 'Thank you for playing.' : '', true);
       if (status === 2) $('again').textContent = 'Play the game';
+      run(api.hooks.ended, status);
     },
   };
 
@@ -419,17 +422,48 @@ var Module = (function () {
   if (!autostart) args.push('--gate');
   if (replay) args.push('--replay', replay);
 
-  return {
+  api.module = {
     zd,
     arguments: args,
+    preRun: [mountState],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized() {
-      ready = true;
-      if (gateOpen) Module._zd_open_gate();
-      if (document.hidden) Module._zd_hold(1);
-      if (audio.begin) audio.begin();
+      api.ready = true;
+      if (api.gateOpen) Module._zd_open_gate();
+      if (held) Module._zd_hold(1);
+      if (api.sound) api.sound.ready();
     },
     onAbort(what) { say('The game stopped unexpectedly.', String(what), true); },
   };
+
+  // The game's script, and the service worker that keeps the site for
+  // playing offline (not where the browser allows none: a file, or http
+  // from another machine).
+  function start() {
+    if (api.asFile) return;
+    const script = document.createElement('script');
+    script.src = 'zeltrona.js';
+    script.async = true;
+    document.body.appendChild(script);
+    if ('serviceWorker' in navigator && window.isSecureContext)
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('zeltrona: not kept for offline play:', e.message));
+  }
+
+  Object.assign(api, { withText, start, layout, wakeUp, say, action, openGate, toggleFullscreen, updateHold, gesture, storeState });
+
+  viewCtx.fillStyle = '#000';
+  viewCtx.fillRect(0, 0, 320, 200);
+  view.focus();
+  layout();
+  if (location.protocol === 'file:') {
+    // A file may not read the files beside it: the page must be served.
+    $('loading').hidden = true;
+    say('Opened as a file, the page cannot read the game.',
+        'Serve its folder instead: for example run "python3 -m http.server" in it and open http://localhost:8000/. Any static web server will do.');
+    api.asFile = true;
+  }
+  return api;
 })();
+
+var Module = zeltronaPage.module;

@@ -3,24 +3,24 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "hosts/common/picture_blocks.h"
 #include "hosts/common/tone_synth.h"
 #include "hosts/common/window_keys.h"
 #include "hosts/common/window_logic.h"
 #include "hosts/web/web_keys.h"
+#include "hosts/web/web_picture.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
 // The page's side of the host, in web/page.js: Module.zd.
 // clang-format off
-EM_JS(void, zd_js_present, (const void* rgba), { Module.zd.present(rgba); });
 EM_ASYNC_JS(void, zd_js_sleep, (double ms), { await Module.zd.sleep(ms); });
-EM_JS(void, zd_js_poll, (), { Module.zd.poll(); });
+EM_JS(int, zd_js_poll, (), { return Module.zd.poll(); });
+EM_JS(void, zd_js_tone, (int frequency, int ticks, double start), { Module.zd.tone(frequency, ticks, start); });
 EM_JS(void, zd_js_title_shown, (), { Module.zd.titleShown(); });
 EM_JS(void, zd_js_frame_end, (double frame), { Module.zd.frameEnd(frame); });
 EM_JS(void, zd_js_fatal, (const char* message, const char* detail, const char* prompt), {
@@ -31,17 +31,22 @@ EM_JS(void, zd_js_ended, (int status, const char* why), { Module.zd.ended(status
 
 namespace {
 
-constexpr double kPumpEvery = 0.004;  // seconds between gamepad polls inside waits
+constexpr double kPumpEvery = 0.004;      // seconds between gamepad polls, at most
+constexpr double kPadPollEvery = 0.016;   // inside a wait for a key, with a pad about
 constexpr std::size_t kFrameLogMax = 1 << 16;
-constexpr int kAudioBlockMax = 8192;
+// How far the game's clock may run ahead of the real one in the tone
+// queue's waits: the title tune's one-tick waits become a sleep now and
+// then instead of a wake each. The sound plays behind the real clock, so
+// its tones only arrive the earlier. On the title, where nothing moves,
+// a tenth of a second; in play as in the window.
+constexpr double kToneWaitsAhead = 0.010;
+constexpr double kTitleToneWaitsAhead = 0.100;
 
 // What the page told the host; it may speak before the game starts.
 struct PageState {
-    double heldMs = 0;        // time the page spent hidden: not game time
-    double holdStartMs = -1;  // >= 0 while hidden
+    double heldMs = 0;        // time the page spent held (hidden, or unfocused when set): not game time
+    double holdStartMs = -1;  // >= 0 while held
     bool gateOpen = false;
-    std::unique_ptr<ToneSynth> synth;  // once sound is allowed
-    std::vector<float> audio;
     double nextTone = 0;  // tone clock where the next tone from outside the game starts
 };
 
@@ -49,20 +54,13 @@ PageState page;
 
 struct WebHost {
     WebOptions options;
-
-    std::uint32_t rgba[kScreenH * kScreenW] = {};
-    std::uint32_t colours[256] = {};
-    std::uint32_t dim[256] = {};  // the same darkened, under the overlay's boxes
-    bool coloursBuilt = false;
-    bool textModeSeen = true;
-    std::uint32_t screenSeen = 0, paletteSeen = 0, overlaySeen = 0;
     double lastPresent = -1;
     double lastPump = -1;
-    Overlay overlay;
-    OverlayLayer layer;
+    bool padsSeen = false;  // the page has seen a pad: poll it inside waits too
+    double gameAhead = 0;   // the game's clock in ticks where a tone wait let it run ahead
 
     WindowKeys keys;
-    bool heldAway = false;  // the page was hidden during play since the player last looked
+    bool heldAway = false;  // the page was held during play since the player last looked
 
     long frames = 0;
     std::vector<double> frameStarts;  // page time of every frame's start, ms
@@ -72,7 +70,7 @@ struct WebHost {
 
 WebHost w;
 
-// The game's clock: page time less the time the page was hidden.
+// The real clock, less the time the page was held.
 double clock_ms() {
     const double at = page.holdStartMs >= 0 ? page.holdStartMs : emscripten_get_now();
     return at - page.heldMs;
@@ -80,59 +78,27 @@ double clock_ms() {
 double seconds() { return clock_ms() / 1000; }
 double now_ticks() { return seconds() / kToneTickSeconds; }
 
-// Hands the thread to the browser for up to `s` seconds of game time; a key
-// or the page coming back ends it early.
+// Hands the thread to the browser for up to `s` seconds of real time; a
+// key or the page coming back ends it early.
 void sleep_for(double s) {
     if (s > 0) zd_js_sleep(s * 1000);
 }
 
 void silence_now() {
     machine.toneCount = 0;
-    if (page.synth) page.synth->silence();
+    zd_js_tone(0, 0, -1);
+    page.nextTone = 0;
 }
 
-// ---------------------------------------------------------------- display
-
-void build_colours() {
-    const auto& palette = machine.graphicsMode ? machine.palette : kVgaDefaultPalette;
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t r = eight_bits(palette[i][0]), g = eight_bits(palette[i][1]), b = eight_bits(palette[i][2]);
-        w.colours[i] = r | g << 8 | b << 16 | 0xFF000000u;
-        w.dim[i] = r / 4 | (g / 4) << 8 | (b / 4) << 16 | 0xFF000000u;
-    }
-    w.coloursBuilt = true;
-}
-
-// Presents when the screen, the palette or the overlay changed, the overlay
-// over the picture (the corner text in its top right cells). Text mode
-// shows nothing: the page stays black until the game sets its graphics mode.
-void present(bool force = false) {
-    if (!machine.graphicsMode) return;
-    const bool paletteChanged = !w.coloursBuilt || w.textModeSeen || w.paletteSeen != machine.paletteVersion;
-    const bool overlayChanged = w.overlaySeen != w.overlay.version;
-    if (!force && !paletteChanged && !overlayChanged && w.screenSeen == machine.screenVersion) return;
-    if (paletteChanged) build_colours();
-    if (overlayChanged) build_overlay_layer(w.overlay, true, w.layer);
-    const std::uint8_t* src = &machine.screen[0][0];
-    for (int i = 0; i < kScreenW * kScreenH; ++i) w.rgba[i] = w.colours[src[i]];
-    if (!w.overlay.lines.empty() || !w.overlay.corner.empty()) {
-        const std::uint8_t* over = w.layer.pixels.data();
-        for (int i = 0; i < kScreenW * kScreenH; ++i)
-            if (over[i] != OverlayLayer::kNone) w.rgba[i] = over[i] == OverlayLayer::kText ? 0xFFFFFFFFu : w.dim[src[i]];
-    }
-    zd_js_present(w.rgba);
-    w.textModeSeen = false;
-    w.paletteSeen = machine.paletteVersion;
-    w.screenSeen = machine.screenVersion;
-    w.overlaySeen = w.overlay.version;
-    w.lastPresent = seconds();
+void present(bool whole = false) {
+    if (present_web_picture(whole) || whole) w.lastPresent = seconds();
 }
 
 // ---------------------------------------------------------------- keys
 
 // Gamepads, then the key repeats that fell due.
 void pump() {
-    zd_js_poll();
+    w.padsSeen = zd_js_poll() != 0;
     repeat_keys(w.keys, seconds());
     w.lastPump = seconds();
 }
@@ -144,24 +110,29 @@ void service() {
 
 // ---------------------------------------------------------------- host
 
-double h_now() { return now_ticks(); }
+double h_now() { return std::max(now_ticks(), w.gameAhead); }
 
 void h_wait_until(double ticks) {
+    if (seconds() - w.lastPump >= kPumpEvery) service();
     const double target = ticks * kToneTickSeconds;
-    for (;;) {
-        const double t = seconds();
-        if (t >= target) {
-            if (t - target > kToneTickSeconds) ++w.lateWakes;
-            return;
-        }
-        if (t - w.lastPump >= kPumpEvery) service();
-        sleep_for(std::min(target, w.lastPump + kPumpEvery) - seconds());
+    if (target - seconds() <= (w.keys.playing ? kToneWaitsAhead : kTitleToneWaitsAhead)) {
+        // A wait always moves the game's clock, if only by its last digit:
+        // the tone queue asks again when its sum rounded back to now.
+        w.gameAhead = std::max(ticks, std::nextafter(h_now(), HUGE_VAL));
+        return;
     }
+    // Asleep until the real clock gets there: the lead is free again.
+    for (;;) {
+        const double left = target - seconds();
+        if (left <= 0.0005) break;
+        sleep_for(left);
+        service();
+    }
+    if (seconds() - target > kToneTickSeconds) ++w.lateWakes;
+    w.gameAhead = std::max(w.gameAhead, ticks);
 }
 
-void h_tone_queued(int16 frequency, int ticks, double start) {
-    if (page.synth) page.synth->queue(frequency, ticks, start);
-}
+void h_tone_queued(int16 frequency, int ticks, double start) { zd_js_tone(frequency, ticks, start); }
 
 void h_silence() { silence_now(); }
 
@@ -174,7 +145,10 @@ void h_wait_key_down(double s) {
         for (;;) {
             service();
             if (!mark_key_wait() || w.keys.keyWentDown || seconds() >= end) break;
-            sleep_for(std::min({end, w.keys.typematic.next_due(), seconds() + kPumpEvery * 4}) - seconds());
+            // A key wakes the wait; a pad must be looked at.
+            double until = std::min(end, w.keys.typematic.next_due());
+            if (w.padsSeen) until = std::min(until, seconds() + kPadPollEvery);
+            sleep_for(until - seconds());
         }
     } catch (...) {
         --w.keys.immediate;
@@ -190,15 +164,19 @@ void h_title_shown() {
     zd_js_title_shown();
     pump();
     // Browsers let a page sound only after a gesture: the title waits for it,
-    // so the tune is heard from its first note.
-    while (w.options.holdTitle && !page.gateOpen) sleep_for(1);
+    // so the tune is heard from its first note. A pad is looked at now and then.
+    while (w.options.holdTitle && !page.gateOpen) {
+        sleep_for(0.1);
+        pump();
+    }
 }
 
-// Asleep until the next frame is due; the frame begins.
+// Asleep until the next frame is due; the frame begins. A wake within half
+// a millisecond of it is on time: the pacer keeps the schedule.
 void wait_frame() {
     for (;;) {
         const double left = w.pacer.deadline(seconds()) - seconds();
-        if (left <= 0) break;
+        if (left <= 0.0005) break;
         sleep_for(left);
     }
     pump();
@@ -234,24 +212,23 @@ ActionInput wh_poll() {
 }
 
 void wh_show(const std::vector<OverlayLine>& lines, const std::string& corner) {
-    w.overlay.lines = lines;
-    w.overlay.corner = corner;
-    ++w.overlay.version;
+    Overlay& o = web_overlay();
+    o.lines = lines;
+    o.corner = corner;
+    ++o.version;
 }
 
-void wh_present() {
-    w.coloursBuilt = false;
-    present(true);
-}
+void wh_present() { present(true); }
 
 void wh_wait_a_while() { sleep_for(0.05); }
 
 void wh_tone(int16 frequency, int ticks) {
-    if (page.synth) queue_outside_tone(*page.synth, page.nextTone, frequency, ticks, now_ticks());
+    double start = 0;
+    if (outside_tone_start(page.nextTone, ticks, now_ticks(), start)) zd_js_tone(frequency, ticks, start);
 }
 
 void wh_silence() {
-    if (page.synth) page.synth->silence();
+    zd_js_tone(0, 0, -1);
     page.nextTone = 0;
 }
 
@@ -264,6 +241,7 @@ void use_web_host(const WebOptions& options) {
     w.options = options;
     w.keys.bindings = options.window.bindings;
     w.keys.ignoreKeyboard = options.window.ignoreKeyboard;
+    reset_web_picture();
     // A slower speed slows the frames alone; tones keep their pitch and length.
     const int fps = options.window.fps > 0 ? options.window.fps : 70;
     const int speed = options.window.speed >= 25 && options.window.speed <= 100 ? options.window.speed : 100;
@@ -281,8 +259,10 @@ void use_web_host(const WebOptions& options) {
     h.silence = wh_silence;
     h.drop_keys = wh_drop_keys;
     h.seconds = seconds;
-    windowHost = h;  // no key setup in the page: next_press stays empty
+    windowHost = h;  // no key setup in the picture: the page's settings set the keys
 }
+
+void web_host_bindings(const Bindings& b) { w.keys.bindings = b; }
 
 void web_host_report_fatal(const FatalError& error) {
     report_fatal_to_stderr(error);
@@ -297,7 +277,7 @@ void web_host_report_fatal(const FatalError& error) {
     w.keys.typematic.release_all();
     w.keys.keyWentDown = false;
     while (!w.keys.keyWentDown) {
-        sleep_for(0.05);
+        sleep_for(0.25);
         pump();
     }
     w.keys.actionsEndWaits = false;
@@ -346,47 +326,44 @@ EMSCRIPTEN_KEEPALIVE void zd_pad_up(int id, int standard) { key_went_up(w.keys, 
 // The left stick pushed one way: the arrow it gives, `scan`; released as a button.
 EMSCRIPTEN_KEEPALIVE void zd_stick_down(int id, int scan) { press_key(w.keys, id, Key{0, static_cast<char>(scan)}, seconds()); }
 
+// An action pressed or let go on the screen (a touch button), `id` naming
+// the touch; its number as in the window interface.
+EMSCRIPTEN_KEEPALIVE void zd_action(int id, int action, int down) {
+    if (action < 0 || action >= kActionCount) return;
+    if (down) action_went_down(w.keys, static_cast<Action>(action), id, seconds());
+    else action_went_up(w.keys, static_cast<Action>(action), id);
+}
+
+// A key the game gets as if typed (a tap where it waits for any key).
+EMSCRIPTEN_KEEPALIVE void zd_type(int pcCode, int pcScan) {
+    offer_key(w.keys, Key{static_cast<char>(pcCode), static_cast<char>(pcScan)});
+}
+
 // The page lost the keyboard: no key-up will come for the keys held.
 EMSCRIPTEN_KEEPALIVE void zd_keys_lost() { let_go_keys(w.keys); }
 
 // A click where a key is asked for ("Hit any key"): ends the wait, gives no key.
 EMSCRIPTEN_KEEPALIVE void zd_poke() { w.keys.keyWentDown = true; }
 
-// The page was hidden (1) or shown again (0): game time stands still between.
-EMSCRIPTEN_KEEPALIVE void zd_hold(int hidden) {
+// The page was held (1: hidden, or unfocused when the player asked for
+// that) or goes on (0): game time stands still between.
+EMSCRIPTEN_KEEPALIVE void zd_hold(int held) {
     const double t = emscripten_get_now();
-    if (hidden && page.holdStartMs < 0) {
+    if (held && page.holdStartMs < 0) {
         page.holdStartMs = t;
         let_go_keys(w.keys);
-    } else if (!hidden && page.holdStartMs >= 0) {
+    } else if (!held && page.holdStartMs >= 0) {
         page.heldMs += t - page.holdStartMs;
         page.holdStartMs = -1;
+        w.pacer.restart();
         if (w.keys.playing) w.heldAway = true;  // a pause all the same, for the recording's header
     }
 }
 
 EMSCRIPTEN_KEEPALIVE void zd_open_gate() { page.gateOpen = true; }
 
-// Sound is allowed now: the page's audio output runs at `rate` and asks for
-// its samples `leadMs` behind the game's clock, so every tone is queued
-// before it is needed.
-EMSCRIPTEN_KEEPALIVE void zd_audio_start(int rate, double leadMs) {
-    if (w.options.window.mute) return;
-    SynthSettings settings;
-    settings.rate = rate;
-    settings.leadTicks = leadMs / 1000 / kToneTickSeconds;
-    settings.volume *= std::clamp(w.options.window.volume, 0, 100) / 100.0;  // the player's loudness
-    page.synth = std::make_unique<ToneSynth>(settings);
-    page.audio.assign(kAudioBlockMax, 0.0f);
-}
-
-// The next `count` samples of the speaker; null before zd_audio_start.
-EMSCRIPTEN_KEEPALIVE const float* zd_audio_render(int count) {
-    if (!page.synth) return nullptr;
-    count = std::clamp(count, 0, kAudioBlockMax);
-    page.synth->render(page.audio.data(), count, now_ticks());
-    return page.audio.data();
-}
+// The real clock as the game's tones count it, in ms: the sound follows it.
+EMSCRIPTEN_KEEPALIVE double zd_clock_ms() { return clock_ms(); }
 
 // For the page's tests and measurements.
 EMSCRIPTEN_KEEPALIVE double zd_frames() { return static_cast<double>(w.frames); }
@@ -396,5 +373,4 @@ EMSCRIPTEN_KEEPALIVE int zd_graphics() { return machine.graphicsMode ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const double* zd_frame_starts() { return w.frameStarts.data(); }
 EMSCRIPTEN_KEEPALIVE int zd_frame_starts_count() { return static_cast<int>(w.frameStarts.size()); }
 EMSCRIPTEN_KEEPALIVE int zd_late_wakes() { return w.lateWakes; }
-EMSCRIPTEN_KEEPALIVE int zd_audio_late_starts() { return page.synth ? page.synth->late_starts() : 0; }
 }

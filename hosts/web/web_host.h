@@ -1,5 +1,6 @@
-// The browser host: the page's canvas, Web Audio, the keyboard and gamepads,
-// through the page's script (web/page.js). Every wait hands the thread back
+// The browser host: the page's canvas, Web Audio, the keyboard, gamepads
+// and touch, through the page's script (web/page.js). The sound is made in
+// the page's audio worklet (web_speaker.cpp) from the tones the host posts. Every wait hands the thread back
 // to the browser and resumes where it stopped (Asyncify), so the game's
 // blocking waits keep their meaning and the machine model stays as it is.
 #pragma once
@@ -16,6 +17,9 @@ struct WebOptions {
 // once until the first frame, then only as a frame begins, and at once
 // inside the waits that a key ends.
 void use_web_host(const WebOptions& options);
+
+// The keys and buttons bound anew (the page's settings changed them).
+void web_host_bindings(const Bindings& b);
 
 // Shows the error on the screen and on the page, then waits for a key.
 void web_host_report_fatal(const FatalError& error);

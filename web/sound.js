@@ -1,0 +1,151 @@
+// The speaker: the game posts its tones, each with its start on the tone
+// clock, and the audio worklet (speaker.js) makes the samples on the audio
+// thread with the window's synthesizer (zeltrona-speaker.wasm). The page's
+// thread only posts, so a busy page neither starves the sound nor makes a
+// tone late. The sound trails the game's clock by kLeadMs.
+'use strict';
+
+(function (page) {
+  const kTickSeconds = 2048 / 1193180;
+  const kLeadMs = 15;
+
+  const s = {
+    ctx: null, gain: null, node: null, core: null,
+    running: false,     // the context runs: tones are posted
+    tones: [],          // posted at the next flush
+    offset: null,       // tone clock seconds less the context's time, at its least
+    offsetAt: 0,
+    report: { late: 0, dropped: 0, short: 0 },
+    analyser: null,
+  };
+  const speakerModule = page.asFile ? null
+    : fetch('zeltrona-speaker.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+
+  // The context's time read on this thread trails what the audio thread has
+  // made by up to a block, so the smallest difference seen is the truest; it
+  // may creep up a millisecond a second, for the clocks' drift.
+  function offset() {
+    const now = Module._zd_clock_ms() / 1000;
+    const sample = now - s.ctx.currentTime;
+    if (s.offset === null || sample < s.offset + (now - s.offsetAt) * 0.001) {
+      s.offset = sample;
+      s.offsetAt = now;
+    }
+    return s.offset + (now - s.offsetAt) * 0.001;
+  }
+
+  function post(message) {
+    if (s.node && s.node.port) s.node.port.postMessage(message);
+    else if (s.core) s.report = s.core.take(message) || s.report;
+  }
+
+  // A tone, or a silence (start < 0), to go at the next flush.
+  function tone(frequency, ticks, start) {
+    if (s.running) s.tones.push(frequency, ticks, start);
+  }
+
+  function flush() {
+    if (!s.tones.length || !s.running) return;
+    post({ tones: Float64Array.from(s.tones), offset: offset() });
+    s.tones.length = 0;
+  }
+
+  function applyVolume() {
+    if (s.gain) s.gain.gain.value = page.settings.mute ? 0 : page.settings.volume / 100;
+  }
+
+  async function start() {
+    // The speaker's sound stops below 8 kHz: a rate of 22050 loses nothing of
+    // it and halves the work.
+    const ctx = new AudioContext({ latencyHint: 'playback', sampleRate: 22050 });
+    s.ctx = ctx;
+    s.gain = ctx.createGain();
+    s.analyser = ctx.createAnalyser();
+    s.analyser.fftSize = 2048;
+    s.gain.connect(s.analyser);
+    s.analyser.connect(ctx.destination);
+    applyVolume();
+    const module = await speakerModule;
+    const lead = Math.max(kLeadMs, (ctx.baseLatency || 0) * 1000 * 1.5 + 5);
+    if (ctx.audioWorklet) {
+      await ctx.audioWorklet.addModule('speaker.js');
+      s.node = new AudioWorkletNode(ctx, 'zd-speaker', {
+        numberOfInputs: 0, outputChannelCount: [1], processorOptions: { module, leadMs: lead },
+      });
+      s.node.port.onmessage = (e) => { s.report = e.data; };
+    } else {
+      // Pages not served from a secure origin get no worklet: the older node
+      // does the same on the page's own thread.
+      await new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'speaker.js';
+        script.onload = resolve;
+        script.onerror = reject;
+        document.head.appendChild(script);
+      });
+      s.core = new window.ZeltronaSpeakerCore(module, ctx.sampleRate, lead);
+      s.node = ctx.createScriptProcessor(1024, 0, 1);
+      s.node.onaudioprocess = (e) => s.core.render(e.outputBuffer.getChannelData(0), ctx.currentTime);
+    }
+    s.node.connect(s.gain);
+    ctx.onstatechange = changed;
+    changed();
+  }
+
+  // Tones go to the worklet only while its context runs; the clock's
+  // offset is found anew each time it starts again.
+  function changed() {
+    const running = s.ctx.state === 'running' && page.ready && !page.settings.mute;
+    if (running && !s.running) {
+      s.offset = null;
+      post({ offset: offset() });
+    }
+    s.running = running;
+    s.tones.length = 0;
+    note();
+  }
+
+  // Until the browser lets the page sound, the page says what starts it.
+  function note() {
+    page.$('sound-note').hidden = !(page.gateOpen && !page.settings.mute && !page.asFile && (!s.ctx || s.ctx.state !== 'running'));
+  }
+
+  page.hooks.gesture.push(() => {
+    if (page.settings.mute || page.asFile) return;
+    if (!s.ctx) start().catch((e) => console.warn('zeltrona: no sound:', e.message));
+    else if (s.ctx.state === 'suspended' && !document.hidden) s.ctx.resume();
+  });
+  page.hooks.hold.push((held) => {
+    if (!s.ctx) return;
+    if (held) s.ctx.suspend();
+    else if (!page.settings.mute) s.ctx.resume();
+  });
+  page.hooks.started.push(note);
+  page.hooks.gate.push(note);
+
+  page.sound = {
+    tone,
+    flush,
+    // The player changed the volume or muting.
+    settingsChanged() {
+      applyVolume();
+      note();
+      if (!s.ctx) return;
+      if (page.settings.mute) s.ctx.suspend();
+      else if (!document.hidden) s.ctx.resume();
+      changed();
+    },
+    ready() { if (s.ctx) changed(); },
+    report() {
+      post({ report: true });
+      const a = { state: s.ctx ? s.ctx.state : 'none', started: s.running, peak: 0, short: s.report.short,
+                  lateTones: s.report.late, dropped: s.report.dropped };
+      if (s.analyser) {
+        const b = new Float32Array(s.analyser.fftSize);
+        s.analyser.getFloatTimeDomainData(b);
+        for (const v of b) a.peak = Math.max(a.peak, Math.abs(v));
+      }
+      return a;
+    },
+  };
+})(zeltronaPage);
