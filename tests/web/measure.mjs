@@ -2,8 +2,14 @@
 //   what the page transfers (gzip, as the server sends it), the time from
 //   the page starting to load to the first title picture, and the frame
 //   pace over 20 s of play with no key and of the winning replay, their
-//   sound running, with the main thread's busy share beside.
+//   sound running, with the main thread's busy share beside; the CPU the
+//   browser's renderer and GPU processes use over 10 s on the title (its
+//   tune playing) and in play, beside a floor page measured in the same
+//   run (one 320x200 canvas shown at 960x720 with sharp pixels, its whole
+//   picture put anew every animation frame); and the sound through ten
+//   60 ms stalls of the page's thread.
 //   node tests/web/measure.mjs [--loads N] [--seconds S]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -54,6 +60,74 @@ for (let i = 0; i < loads; ++i) {
   await context.close();
 }
 
+// CPU time of the browser's renderer and GPU processes, in seconds, from
+// /proc (the browser is a child of this program).
+const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+function browserCpu() {
+  const root = process.pid;  // the browser is this program's child
+  const parents = new Map(), kinds = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(pid), { ppid: Number(f[1]), cpu: (Number(f[11]) + Number(f[12])) / clockTicks });
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (/--type=(renderer|gpu-process)/.test(cmd)) kinds.set(Number(pid), true);
+    } catch {}
+  }
+  const under = (pid) => { for (let p = pid; p > 1; p = parents.get(p)?.ppid ?? 0) if (p === root) return true; return false; };
+  let total = 0;
+  for (const [pid] of kinds) if (under(pid)) total += parents.get(pid).cpu;
+  return total;
+}
+// The share of a core they used over `ms`.
+async function cpuShare(page, ms) {
+  const c0 = browserCpu(), t0 = performance.now();
+  await page.waitForTimeout(ms);
+  return (browserCpu() - c0) / ((performance.now() - t0) / 1000);
+}
+
+// Ten stalls of the page's thread, 60 ms each, with time between.
+// The speaker's counts: asked for, then read once it answered.
+async function audioNow(page) {
+  await page.evaluate(() => window.zeltrona.audio());
+  await page.waitForTimeout(100);
+  return page.evaluate(() => window.zeltrona.audio());
+}
+async function stalls(page) {
+  const before = await audioNow(page);
+  for (let i = 0; i < 10; ++i) {
+    await page.evaluate(() => { const end = performance.now() + 60; while (performance.now() < end); });
+    await page.waitForTimeout(250);
+  }
+  const after = await audioNow(page);
+  return { state: after.state, short: after.short - before.short, lateTones: after.lateTones - before.lateTones };
+}
+
+const floorPage = `<!doctype html><body style="margin:0;background:#000">
+<canvas width="320" height="200" style="width:960px;height:720px;image-rendering:pixelated"></canvas>
+<script>
+const ctx = document.querySelector('canvas').getContext('2d');
+const image = ctx.createImageData(320, 200);
+const pixels = new Uint32Array(image.data.buffer);
+let n = 0;
+(function draw() {
+  ++n;
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = 0xff000000 | ((i + n) & 0xff) * 0x010101;
+  ctx.putImageData(image, 0, 0);
+  requestAnimationFrame(draw);
+})();
+</script>`;
+async function floorCost() {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await context.newPage();
+  await page.setContent(floorPage);
+  await page.waitForTimeout(1000);
+  const cpu = await cpuShare(page, 10000);
+  await context.close();
+  return cpu;
+}
+
 // The main thread's busy share (Chromium's task time) over `ms`.
 async function busy(page, cdp, ms) {
   const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
@@ -72,21 +146,26 @@ async function pace(hash) {
   await page.goto(url + hash);
   await page.waitForFunction(() => window.zeltrona.titleAt !== null);
   await page.mouse.click(500, 300);  // a gesture: the sound runs
-  let title = null;
+  await page.mouse.move(1000, 10);   // and the pointer off the picture
+  let title = null, titleCpu = null, titleStalls = null;
   if (!hash.includes('replay')) {
     await page.waitForFunction(() => window.zeltrona.audio().started);
-    title = await busy(page, cdp, 3000);  // the title tune playing
+    await page.waitForTimeout(500);
+    [title, titleCpu] = await Promise.all([busy(page, cdp, 10000), cpuShare(page, 10000)]);  // the title tune playing
+    titleStalls = await stalls(page);
     await page.keyboard.press('Space');
   }
   await page.waitForFunction(() => window.zeltrona.frame() > 0);
-  const play = await busy(page, cdp, (seconds + 1) * 1000);
+  const [play, playCpu] = await Promise.all([busy(page, cdp, (seconds + 1) * 1000), cpuShare(page, 10000)]);
+  const playStalls = hash.includes('replay') ? await stalls(page) : null;
   const starts = await page.evaluate(() => window.zeltrona.frameStarts());
-  const sound = await page.evaluate(() => window.zeltrona.audio());
+  const sound = await audioNow(page);
   const lateWakes = await page.evaluate(() => window.zeltrona.lateWakes());
   await context.close();
   const from = starts.filter((t) => t >= starts[0] + 500 && t <= starts[0] + 500 + seconds * 1000);
-  return { lengths: from.slice(1).map((t, i) => t - from[i]), sound, lateWakes, title, play };
+  return { lengths: from.slice(1).map((t, i) => t - from[i]), sound, lateWakes, title, play, titleCpu, playCpu, titleStalls, playStalls };
 }
+const floor = await floorCost();
 const replay = await pace('#autostart&replay=win');
 const idle = await pace('#autostart');
 await browser.close();
@@ -111,3 +190,11 @@ for (const [name, run] of [['play with no key', idle], ['the winning replay', re
   console.log(`  the page's main thread busy: ${run.title === null ? '' : `${(run.title * 100).toFixed(1)} % on the title (tune playing), `}` +
               `${(run.play * 100).toFixed(1)} % in play`);
 }
+
+const pct = (v) => (v * 100).toFixed(1) + ' %';
+console.log(`renderer + GPU processes' CPU over 10 s: the floor page ${pct(floor)}`);
+console.log(`  the title (tune playing) ${pct(idle.titleCpu)} = ${(idle.titleCpu / floor).toFixed(2)}x the floor   budget 0.25x`);
+console.log(`  play with no key ${pct(idle.playCpu)} = ${(idle.playCpu / floor).toFixed(2)}x the floor   budget 1x`);
+console.log(`  the winning replay ${pct(replay.playCpu)} = ${(replay.playCpu / floor).toFixed(2)}x the floor   budget 1x`);
+for (const [name, a] of [['the title tune', idle.titleStalls], ['the winning replay', replay.playStalls]])
+  console.log(`ten 60 ms stalls of the page's thread during ${name}: audio blocks short ${a.short}, tones late ${a.lateTones} (sound ${a.state})   budget 0 and 0`);

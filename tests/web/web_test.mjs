@@ -1,14 +1,18 @@
 // The web page in the system's Chromium: its pictures against the headless
-// run's screens, the keys, the gate, the sound, a held page, a fatal error.
+// run's screens, the keys, the gate, the sound, a held page, a fatal error,
+// touch, pads, storage across reloads, settings, offline, recordings.
 //   node --test tests/web/web_test.mjs      (after bash tools/web.sh)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, nativeGame, nativeProgram, readPgm, repo, startSite } from './support.mjs';
+import { launch, nativeGame, nativeProgram, readPgm, repo, site as siteDir, startSite } from './support.mjs';
+
+const { devices } = createRequire(import.meta.url)('playwright-core');
 
 const winKeys = path.join(repo, 'data', 'win.keys');
 const replayFrames = [1, 100, 500, 1000, 1500, 2000];
@@ -63,16 +67,16 @@ function firstDifference(a, b) {
 }
 
 // A fresh page, its console watched: every error it prints is kept.
-async function open(hash, { init } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+async function open(hash, { init, device, url } = {}) {
+  const context = await browser.newContext(device || { viewport: { width: 1024, height: 768 } });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure()?.errorText}`));
   if (init) await page.addInitScript(init);
-  await page.goto(site + hash);
-  return { page, errors, close: () => context.close() };
+  await page.goto(url || site + hash);
+  return { page, errors, context, close: () => context.close() };
 }
 
 const frame = (page) => page.evaluate(() => window.zeltrona.frame());
@@ -173,9 +177,10 @@ test('a held arrow walks the player with the game\'s own key repeat; the page ne
   await close();
 });
 
-test('a gamepad\'s d-pad walks the player', async () => {
-  // A pad whose buttons the test presses: the page reads pads only by polling.
-  const { page, errors, close } = await open('#autostart', {
+test('a pad alone passes the gate, leaves the title and walks; the page says the sound waits for a click', async () => {
+  // A pad whose buttons the test presses: the page reads pads by polling,
+  // once the browser said one is there.
+  const { page, errors, close } = await open('', {
     init: `{
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
       const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons };
@@ -185,6 +190,13 @@ test('a gamepad\'s d-pad walks the player', async () => {
   });
   await waitTitle(page);
   const press = (b, down) => page.evaluate(([b, down]) => { window.testPad.buttons[b].pressed = down; }, [b, down]);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await press(0, true);  // A opens the gate, and is not the game's
+  await page.waitForSelector('#gate', { state: 'hidden' });
+  await press(0, false);
+  assert.ok(await page.isVisible('#sound-note'), 'the page says the sound waits for a gesture');
+  await page.waitForTimeout(300);
+  assert.equal(await frame(page), 0, 'still on the title');
   await press(9, true);  // Start leaves the title
   await waitFrame(page, 5);
   await press(9, false);
@@ -199,10 +211,19 @@ test('a gamepad\'s d-pad walks the player', async () => {
   await close();
 });
 
-test('the gate takes its key for itself, and after it the sound runs and is not silent', async () => {
-  const { page, errors, close } = await open('');
+test('"Loading…" gives way to the gate; the gate takes its key for itself, and after it the sound runs', async () => {
+  const { page, errors, close } = await open('', {
+    init: `window.addEventListener('DOMContentLoaded', () => {
+      const shown = (id) => !document.getElementById(id).hidden;
+      const look = () => { if (shown('loading') && shown('gate')) window.bothShown = true; };
+      new MutationObserver(look).observe(document.body, { attributes: true, subtree: true, attributeFilter: ['hidden'] });
+      look();
+    });`,
+  });
   await waitTitle(page);
   assert.ok(await page.isVisible('#gate'));
+  assert.ok(!(await page.isVisible('#loading')));
+  assert.equal(await page.evaluate(() => window.bothShown), undefined, '"Loading…" and the gate showed together');
   assert.equal((await page.evaluate(() => window.zeltrona.audio())).state, 'none', 'no sound before a gesture');
   await page.keyboard.press('x');
   await page.waitForFunction(() => window.zeltrona.audio().started);
@@ -330,8 +351,10 @@ test('the window\'s keys work on the page: pause and help over the picture, neve
   await close();
 });
 
-test('F5 saves and F9 loads back to the same screen, rewind walks the player back, and no key reloads the page', async () => {
-  const { page, errors, close } = await open('#autostart');
+test('F5 saves and F9 loads back to the same screen, rewind returns to an earlier identical screen, and no key reloads the page', async () => {
+  const { page, errors, close } = await open('#autostart', {
+    init: `window.addEventListener('DOMContentLoaded', () => window.zeltrona.captureAt(Array.from({ length: 600 }, (_, i) => i + 1)));`,
+  });
   await waitTitle(page);
   await page.evaluate(() => { window.stillThisPage = true; });
   await page.keyboard.press('Space');
@@ -353,6 +376,7 @@ test('F5 saves and F9 loads back to the same screen, rewind walks the player bac
   await page.keyboard.press('F9');
   await page.waitForTimeout(200);
   assert.equal(firstDifference(await machineScreen(page), saved), '', 'loaded back to the saved screen');
+  await page.evaluate(() => window.zeltrona.forgetCaptures());  // frames from here on are played anew
   await page.keyboard.press('Pause');
 
   await page.keyboard.down('ArrowRight');
@@ -360,16 +384,235 @@ test('F5 saves and F9 loads back to the same screen, rewind walks the player bac
   await page.keyboard.up('ArrowRight');
   const walked = findPlayer(await machineScreen(page));
   assert.ok(walked && walked.dc >= start.dc + 2, `walked right from ${JSON.stringify(start)} to ${JSON.stringify(walked)}`);
+  const walkedTo = await page.evaluate(() => window.zeltrona.gameFrame());
   await page.keyboard.down('Backspace');
-  let back = null;
-  for (let i = 0; i < 50; ++i) {  // until the player stands where it started
-    await page.waitForTimeout(100);
-    back = findPlayer(await machineScreen(page));
-    if (back && back.dc === start.dc) break;
-  }
+  await page.waitForTimeout(600);
   await page.keyboard.up('Backspace');
-  assert.ok(back && back.dc === start.dc, `rewound from ${JSON.stringify(walked)} to ${JSON.stringify(back)}`);
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  const back = await page.evaluate(() => window.zeltrona.gameFrame());
+  assert.ok(back < walkedTo - 10, `rewound from frame ${walkedTo} to ${back}`);
+  const earlier = await page.evaluate((f) => window.zeltrona.captured(f), back);
+  assert.ok(earlier, `frame ${back} was seen before`);
+  assert.equal(firstDifference(await machineScreen(page), Uint8Array.from(earlier)), '', `the screen of frame ${back} as first played`);
+
+  // Function keys never reach the browser, the focus on the page's buttons too.
+  await page.focus('#menu-button');
+  await page.keyboard.press('F5');
+  await page.keyboard.press('F9');
+  await page.waitForTimeout(200);
   assert.equal(await page.evaluate(() => window.stillThisPage), true, 'the page was not reloaded');
   assert.deepEqual(errors, []);
+  await close();
+});
+
+// ---------------------------------------------------------------- touch
+
+// Touches through the browser's own input, as a phone's screen gives them.
+async function touchscreen(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const centre = async (selector) => {
+    const b = await page.locator(selector).boundingBox();
+    return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+  };
+  return {
+    centre,
+    // The fingers now down, as [x, y] pairs; none lifts them all.
+    async touch(points) {
+      const type = points.length === 0 ? 'touchEnd' : 'touchStart';
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    },
+    async move(points) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    },
+    async tap(x, y) {
+      await this.touch([[x, y]]);
+      await this.touch([]);
+    },
+  };
+}
+
+test('on a phone: a tap passes the gate and one leaves the title, the thumbs walk and jump at once, and a swipe leaves nothing', async () => {
+  const { page, errors, context, close } = await open('', { device: devices['Pixel 5 landscape'] });
+  await waitTitle(page);
+  await page.evaluate(() => { window.stillThisPage = true; });
+  assert.ok(await page.isVisible('[data-action=jump]'), 'the controls show on a touch screen');
+  const t = await touchscreen(context, page);
+  const screen = await t.centre('#screen');
+  await t.tap(screen.x, screen.y);
+  await page.waitForSelector('#gate', { state: 'hidden' });
+  assert.equal(await frame(page), 0, 'the gate\'s tap is not the game\'s');
+  await t.tap(screen.x, screen.y);
+  await waitFrame(page, 5);
+  const start = findPlayer(await machineScreen(page));
+  assert.ok(start, 'the player is in the window');
+
+  const right = await t.centre('[data-action=right]'), jump = await t.centre('[data-action=jump]');
+  await t.touch([[right.x, right.y]]);
+  await page.waitForTimeout(700);
+  await t.touch([[right.x, right.y], [jump.x, jump.y]]);  // and jump, still walking
+  let highest = start.dr;
+  for (let i = 0; i < 8; ++i) {
+    await page.waitForTimeout(60);
+    const p = findPlayer(await machineScreen(page));
+    if (p) highest = Math.min(highest, p.dr);
+  }
+  await t.touch([]);
+  await page.waitForTimeout(100);
+  const moved = findPlayer(await machineScreen(page));
+  assert.ok(highest < start.dr, `jumped from row ${start.dr} (highest ${highest})`);
+  assert.ok(moved && moved.dc >= start.dc + 1, `walked right from ${JSON.stringify(start)} to ${JSON.stringify(moved)}`);
+
+  // A swipe from the left edge, and a pull down from the top: the page stays as it is.
+  const url = page.url();
+  await t.touch([[2, 150]]);
+  for (let x = 20; x <= 400; x += 60) await t.move([[x, 150]]);
+  await t.touch([]);
+  await t.touch([[300, 5]]);
+  for (let y = 40; y <= 300; y += 60) await t.move([[300, y]]);
+  await t.touch([]);
+  await page.waitForTimeout(300);
+  assert.equal(page.url(), url);
+  assert.equal(await page.evaluate(() => window.stillThisPage), true, 'the page was not left or reloaded');
+  assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale].join()), '0,0,1');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).touchAction), 'none');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a desktop shows no touch controls, and Tab reaches the page\'s buttons', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  assert.ok(!(await page.isVisible('#touch')));
+  await page.focus('#screen');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-button');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#panel', { state: 'visible' });
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#panel', { state: 'hidden' });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// ---------------------------------------------------------------- storage
+
+test('a quicksave survives a reload and loads back to the same screen', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  await page.keyboard.down('ArrowRight');
+  await page.waitForTimeout(800);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  const saved = await machineScreen(page);
+  const stored = await page.evaluate(() => window.zeltrona.stored());
+  await page.keyboard.press('F5');
+  await page.waitForFunction((n) => window.zeltrona.stored() > n, stored);
+  page.on('dialog', (d) => d.accept());  // leaving a game asks first
+  await page.reload();
+  await waitTitle(page);
+  await page.keyboard.press('F9');
+  await page.waitForFunction(() => window.zeltrona.gameFrame() > 0);
+  await page.keyboard.press('Pause');
+  await page.waitForTimeout(100);
+  assert.equal(firstDifference(await machineScreen(page), saved), '', 'loaded back to the saved screen');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('settings from the menu are kept across a reload: volume, mute, square pixels, a key', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.click('#menu-button');
+  await page.waitForSelector('#panel', { state: 'visible' });
+  await page.locator('#set-volume').fill('40');
+  await page.locator('#set-volume').dispatchEvent('change');
+  await page.check('#set-mute');
+  await page.check('#set-square-pixels');
+  await page.check('#set-pause-unfocused');
+  await page.selectOption('#set-speed', '50');
+  await page.click('#keys div:nth-child(3) button');  // jump
+  await page.keyboard.press('KeyW');
+  await page.waitForFunction(() => document.querySelector('#keys div:nth-child(3) button').textContent === 'W');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#panel', { state: 'hidden' });
+  await page.waitForTimeout(300);  // stored
+  await page.reload();
+  await waitTitle(page);
+  const text = await page.evaluate(() => Module.UTF8ToString(Module._zd_settings_text()));
+  for (const line of [/^volume = 40\b/m, /^mute = yes\b/m, /^square-pixels = yes\b/m, /^pause-unfocused = yes\b/m, /^speed = 50\b/m, /^key\.jump = W\b/m])
+    assert.match(text, line);
+  const { width, height } = await page.locator('#screen').boundingBox();
+  assert.ok(Math.abs(width / height - 1.6) < 0.01, `square pixels: ${width}x${height}`);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  const start = findPlayer(await machineScreen(page));
+  await page.keyboard.down('KeyW');
+  await page.waitForTimeout(120);
+  const up = findPlayer(await machineScreen(page));
+  await page.keyboard.up('KeyW');
+  assert.ok(start && up && up.dr < start.dr, `W jumps: from ${JSON.stringify(start)} to ${JSON.stringify(up)}`);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('after one load the page plays with the network off', async () => {
+  const { page, errors, context, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    for (;;) {
+      const kept = await (await caches.open('zeltrona')).keys();
+      if (kept.length >= 16) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 20);
+  assert.equal(firstDifference(Uint8Array.from(await page.evaluate(() => window.zeltrona.captured(0))), headless.title), '');
+  assert.deepEqual(errors.filter((e) => !/ERR_INTERNET_DISCONNECTED/.test(e)), []);
+  await close();
+});
+
+test('a recording downloaded from the page replays headless to the same screen', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  await page.keyboard.down('ArrowRight');
+  await page.waitForTimeout(900);
+  await page.keyboard.up('ArrowRight');
+  await page.keyboard.press('ArrowUp');
+  await page.waitForTimeout(400);
+  await page.click('#menu-button');  // the menu holds the game
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-do=record]')]);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zd-web-rec-'));
+  const keys = path.join(dir, 'recording.keys');
+  await download.saveAs(keys);
+  const screen = await machineScreen(page);
+  const text = fs.readFileSync(keys, 'utf8');
+  const frames = Number(/(\d+) frames?\b/.exec(text)[1]);
+  assert.equal(frames, await page.evaluate(() => window.zeltrona.gameFrame()));
+  execFileSync(nativeProgram, ['--headless', '--data', nativeGame, '--keys', keys, '--frames', String(frames), '--screens', dir,
+                               '--screen-at', String(frames)]);
+  const last = readPgm(path.join(dir, String(frames).padStart(6, '0') + '.pgm'));
+  assert.equal(firstDifference(screen, last), '', 'the headless run ends on the page\'s screen');
+  fs.rmSync(dir, { recursive: true });
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('opened as a file, the page says how to serve it', async () => {
+  const { page, close } = await open('', { url: 'file://' + path.join(siteDir, 'index.html') });
+  await page.waitForSelector('#message', { state: 'visible' });
+  assert.match(await page.textContent('#message'), /python3 -m http.server/);
+  assert.ok(!(await page.isVisible('#loading')));
   await close();
 });
