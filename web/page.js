@@ -299,7 +299,12 @@ const zeltronaPage = (function () {
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    else if (stage.requestFullscreen) {
+      // A phone turned sideways, where it can be held so.
+      stage.requestFullscreen()
+        .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+        .catch(() => {});
+    }
     view.focus();
   }
 

@@ -87,7 +87,15 @@
       page.captureKey = null;
       const label = page.withText(e.code, (at) => text(Module._zd_key_label(at)));
       if (!label) { note('That key cannot be used.'); show(); return; }
-      change('key.' + name + ' = ' + label + '\n');
+      // One key, one action: the others let go of it.
+      const values = readSettings();
+      let lines = 'key.' + name + ' = ' + label + '\n';
+      for (const [other] of actions) {
+        const keys = (values.get('key.' + other) || '').split(/\s*,\s*/).filter((k) => k && k !== 'none');
+        if (other !== name && keys.includes(label))
+          lines += 'key.' + other + ' = ' + (keys.filter((k) => k !== label).join(', ') || 'none') + '\n';
+      }
+      change(lines);
       note(label + ' is the key to ' + what + '.');
       $('keys').children[actions.findIndex(([n]) => n === name)].querySelector('button').focus();
     };

@@ -171,6 +171,20 @@ test('a held arrow walks the player with the game\'s own key repeat; the page ne
   assert.ok(moved, 'the player is still in the window');
   assert.equal(moved.facing, 2, 'faces right');
   assert.ok(moved.dc >= start.dc + 2, `walked right from column ${start.dc} to ${moved.dc}`);
+  // The keypad's arrows, NumLock on (the key is a digit) and off (an arrow).
+  const cdp = await page.context().newCDPSession(page);
+  const numpad = (key, type) => cdp.send('Input.dispatchKeyEvent', { type, key, code: 'Numpad4', windowsVirtualKeyCode: key === '4' ? 100 : 37 });
+  for (const key of ['4', 'ArrowLeft']) {
+    const before = await machineScreen(page);
+    await numpad(key, 'rawKeyDown');
+    await page.waitForTimeout(900);
+    await numpad(key, 'keyUp');
+    await page.waitForTimeout(100);
+    const after = await machineScreen(page);
+    const to = findPlayer(after);
+    // The window follows the player: walking moves the player or the picture.
+    assert.ok(to && to.facing === 1 && firstDifference(before, after) !== '', `Numpad4 as ${key} walks left (${JSON.stringify(to)})`);
+  }
   assert.equal(await page.evaluate(() => [window.scrollX, window.scrollY].join()), '0,0');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
   assert.deepEqual(errors, []);
@@ -556,6 +570,14 @@ test('settings from the menu are kept across a reload: volume, mute, square pixe
   const up = findPlayer(await machineScreen(page));
   await page.keyboard.up('KeyW');
   assert.ok(start && up && up.dr < start.dr, `W jumps: from ${JSON.stringify(start)} to ${JSON.stringify(up)}`);
+  // Paused while the page is not in front, as asked.
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(100);
+  assert.ok(await still(page), 'held while unfocused');
+  assert.ok(await page.isVisible('#held'));
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  const held = await frame(page);
+  await waitFrame(page, held + 10);
   assert.deepEqual(errors, []);
   await close();
 });
