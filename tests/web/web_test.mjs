@@ -73,7 +73,8 @@ async function open(hash, { init, device, url } = {}) {
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure()?.errorText}`));
+  // A request a reload cuts short is not the page's fault.
+  page.on('requestfailed', (r) => { if (r.failure()?.errorText !== 'net::ERR_ABORTED') errors.push(`${r.url()}: ${r.failure()?.errorText}`); });
   if (init) await page.addInitScript(init);
   await page.goto(url || site + hash);
   return { page, errors, context, close: () => context.close() };
@@ -603,8 +604,14 @@ test('after one load the page plays with the network off', async () => {
   await close();
 });
 
-test('a recording downloaded from the page replays headless to the same screen', async () => {
-  const { page, errors, close } = await open('#autostart');
+test('a recording downloaded from the page replays headless to the same screen, and picked on the page as a replay', async () => {
+  // The frame to look at after the page loads anew, from this tab's storage.
+  const { page, errors, close } = await open('#autostart', {
+    init: `window.addEventListener('DOMContentLoaded', () => {
+      const at = sessionStorage.getItem('test-capture-at');
+      if (at) window.zeltrona.captureAt([Number(at)]);
+    });`,
+  });
   await waitTitle(page);
   await page.keyboard.press('Space');
   await waitFrame(page, 5);
@@ -626,6 +633,15 @@ test('a recording downloaded from the page replays headless to the same screen',
                                '--screen-at', String(frames)]);
   const last = readPgm(path.join(dir, String(frames).padStart(6, '0') + '.pgm'));
   assert.equal(firstDifference(screen, last), '', 'the headless run ends on the page\'s screen');
+
+  // The same script picked in the menu: the page plays it from the title.
+  await page.evaluate((f) => sessionStorage.setItem('test-capture-at', f), frames);
+  page.on('dialog', (d) => d.accept());  // "Leave this game...?"
+  await Promise.all([page.waitForNavigation(), page.setInputFiles('#pick', keys)]);
+  await page.waitForFunction((f) => window.zeltrona.captured(f) !== null, frames, { timeout: 20000 });
+  assert.match(page.url(), /replay=picked/);
+  const replayed = Uint8Array.from(await page.evaluate((f) => window.zeltrona.captured(f), frames));
+  assert.equal(firstDifference(replayed, last), '', 'the replay on the page reaches the same screen');
   fs.rmSync(dir, { recursive: true });
   assert.deepEqual(errors, []);
   await close();
