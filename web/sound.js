@@ -16,7 +16,10 @@
     offset: null,       // tone clock seconds less the context's time, at its least
     offsetAt: 0,
     report: { late: 0, dropped: 0, short: 0 },
-    analyser: null,
+    analyser: null,     // made when asked for (tests): it costs a little all the time
+    quiet: false,       // resting for want of tones
+    waking: false,      // from the rest, for a tone
+    soundsUntil: 0,     // game seconds where the last tone posted ends
   };
   const speakerModule = page.asFile ? null
     : fetch('zeltrona-speaker.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
@@ -41,13 +44,29 @@
 
   // A tone, or a silence (start < 0), to go at the next flush.
   function tone(frequency, ticks, start) {
-    if (s.running) s.tones.push(frequency, ticks, start);
+    if (!s.running) return;
+    s.tones.push(frequency, ticks, start);
+    s.soundsUntil = Math.max(s.soundsUntil, (start + ticks) * kTickSeconds);
   }
 
+  // Two seconds after the last tone ended the context rests, as the
+  // window's sound device does: the audio thread would wake hundreds of
+  // times a second for silence. The next tone wakes it, in a few
+  // milliseconds, well within the sound's lead.
+  const kQuietSeconds = 2;
   function flush() {
-    if (!s.tones.length || !s.running) return;
-    post({ tones: Float64Array.from(s.tones), offset: offset() });
-    s.tones.length = 0;
+    if (!s.running) return;
+    if (s.tones.length) {
+      if (s.quiet) {
+        if (!s.waking) { s.waking = true; s.ctx.resume(); }
+        return;  // posted once it runs
+      }
+      post({ tones: Float64Array.from(s.tones), offset: offset() });
+      s.tones.length = 0;
+    } else if (!s.quiet && s.ctx.state === 'running' && Module._zd_clock_ms() / 1000 > s.soundsUntil + kQuietSeconds) {
+      s.quiet = true;
+      s.ctx.suspend();
+    }
   }
 
   function applyVolume() {
@@ -60,10 +79,7 @@
     const ctx = new AudioContext({ latencyHint: 'playback', sampleRate: 22050 });
     s.ctx = ctx;
     s.gain = ctx.createGain();
-    s.analyser = ctx.createAnalyser();
-    s.analyser.fftSize = 2048;
-    s.gain.connect(s.analyser);
-    s.analyser.connect(ctx.destination);
+    s.gain.connect(ctx.destination);
     applyVolume();
     const module = await speakerModule;
     const lead = Math.max(kLeadMs, (ctx.baseLatency || 0) * 1000 * 1.5 + 5);
@@ -92,33 +108,40 @@
     changed();
   }
 
-  // Tones go to the worklet only while its context runs; the clock's
-  // offset is found anew each time it starts again.
+  // Tones go to the worklet only while its context runs or rests; the
+  // clock's offset is found anew each time it starts again.
   function changed() {
-    const running = s.ctx.state === 'running' && page.ready && !page.settings.mute;
-    if (running && !s.running) {
+    const state = s.ctx.state;
+    if (state === 'running' && s.quiet) {
+      s.quiet = s.waking = false;
+      s.soundsUntil = Module._zd_clock_ms() / 1000;
+    }
+    const running = (state === 'running' || s.quiet) && page.ready && !page.settings.mute;
+    if (running && state === 'running' && !s.started) {
       s.offset = null;
       post({ offset: offset() });
     }
+    s.started = state === 'running';
     s.running = running;
-    s.tones.length = 0;
+    if (!running) s.tones.length = 0;
+    else flush();
     note();
   }
 
   // Until the browser lets the page sound, the page says what starts it.
   function note() {
-    page.$('sound-note').hidden = !(page.gateOpen && !page.settings.mute && !page.asFile && (!s.ctx || s.ctx.state !== 'running'));
+    page.$('sound-note').hidden = !(page.gateOpen && !page.settings.mute && !page.asFile && (!s.ctx || (s.ctx.state !== 'running' && !s.quiet)));
   }
 
   page.hooks.gesture.push(() => {
     if (page.settings.mute || page.asFile) return;
     if (!s.ctx) start().catch((e) => console.warn('zeltrona: no sound:', e.message));
-    else if (s.ctx.state === 'suspended' && !document.hidden) s.ctx.resume();
+    else if (s.ctx.state === 'suspended' && !s.quiet && !document.hidden) s.ctx.resume();
   });
   page.hooks.hold.push((held) => {
     if (!s.ctx) return;
     if (held) s.ctx.suspend();
-    else if (!page.settings.mute) s.ctx.resume();
+    else if (!page.settings.mute && !s.quiet) s.ctx.resume();
   });
   page.hooks.started.push(note);
   page.hooks.gate.push(note);
@@ -132,14 +155,19 @@
       note();
       if (!s.ctx) return;
       if (page.settings.mute) s.ctx.suspend();
-      else if (!document.hidden) s.ctx.resume();
+      else if (!document.hidden && !s.quiet) s.ctx.resume();
       changed();
     },
     ready() { if (s.ctx) changed(); },
     report() {
       post({ report: true });
-      const a = { state: s.ctx ? s.ctx.state : 'none', started: s.running, peak: 0, short: s.report.short,
+      const a = { state: s.ctx ? (s.quiet ? 'resting' : s.ctx.state) : 'none', started: s.running, peak: 0, short: s.report.short,
                   lateTones: s.report.late, dropped: s.report.dropped };
+      if (s.ctx && !s.analyser) {
+        s.analyser = s.ctx.createAnalyser();
+        s.analyser.fftSize = 2048;
+        s.gain.connect(s.analyser);
+      }
       if (s.analyser) {
         const b = new Float32Array(s.analyser.fftSize);
         s.analyser.getFloatTimeDomainData(b);

@@ -506,7 +506,7 @@ test('a desktop shows no touch controls, and Tab reaches the page\'s buttons', a
   await page.waitForSelector('#panel', { state: 'visible' });
   await page.keyboard.press('Escape');
   await page.waitForSelector('#panel', { state: 'hidden' });
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  await page.waitForFunction(() => document.activeElement.id === 'screen');  // back to the game
   assert.deepEqual(errors, []);
   await close();
 });
