@@ -170,9 +170,6 @@ const zeltronaPage = (function () {
     return took;
   }
 
-  // Keys that work the page's own controls where one has the focus.
-  const controlKeys = new Set(['Tab', 'Enter', ' ', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
-                               'Home', 'End', 'PageUp', 'PageDown', 'Shift', 'Backspace', 'Delete']);
   const onControl = (e) => e.target instanceof Element && e.target !== view && e.target.closest('button, input, select, textarea, a, dialog');
 
   window.addEventListener('keydown', (e) => {
@@ -187,7 +184,8 @@ const zeltronaPage = (function () {
     if (api.panelOpen || api.captureKey || onControl(e)) {
       // A function key never reloads or searches, whatever has the focus.
       if (/^F\d+$/.test(e.key)) e.preventDefault();
-      if (api.captureKey && !controlKeys.has(e.key)) { e.preventDefault(); api.captureKey(e); }
+      // Choosing a key takes any but Esc, which keeps the one there.
+      if (api.captureKey && e.key !== 'Escape') { e.preventDefault(); api.captureKey(e); }
       return;
     }
     const key = pcKey(e);
