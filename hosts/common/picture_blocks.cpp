@@ -126,3 +126,20 @@ void build_overlay_layer(const Overlay& overlay, bool cornerInPicture, OverlayLa
                         mark((line.col + static_cast<int>(i)) * 8 + x, line.row * 8 + y, OverlayLayer::kText);
         }
 }
+
+void compose_blocks(const BlockRect& r, const std::uint32_t (&colours)[256], const std::uint32_t (&dim)[256],
+                    std::uint32_t white, const OverlayLayer& layer, std::vector<std::uint32_t>& composed,
+                    std::vector<std::uint8_t>& seen) {
+    const int x0 = r.x0 * 8, x1 = r.x1 * 8;
+    const std::uint64_t columns = ((std::uint64_t{1} << r.x1) - 1) & ~((std::uint64_t{1} << r.x0) - 1);
+    for (int y = r.y0 * 8; y < r.y1 * 8; ++y) {
+        const std::uint8_t* src = machine.screen[y];
+        std::uint32_t* out = &composed[static_cast<std::size_t>(y) * kScreenW];
+        for (int x = x0; x < x1; ++x) out[x] = colours[src[x]];
+        std::memcpy(&seen[static_cast<std::size_t>(y) * kScreenW + x0], src + x0, static_cast<std::size_t>(x1 - x0));
+        if (!(layer.blocks[y / 8] & columns)) continue;
+        const std::uint8_t* over = &layer.pixels[static_cast<std::size_t>(y) * kScreenW];
+        for (int x = x0; x < x1; ++x)
+            if (over[x]) out[x] = over[x] == OverlayLayer::kText ? white : dim[src[x]];
+    }
+}

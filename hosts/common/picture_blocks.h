@@ -47,6 +47,14 @@ struct OverlayLayer {
     Blocks blocks{};
 };
 
+// The picture in a window's colours (`colours` for each palette entry,
+// `dim` under the overlay's boxes, `white` for its text) for the blocks of
+// `r`, into `composed` (320x200); the machine's screen there becomes the
+// one last presented, in `seen`.
+void compose_blocks(const BlockRect& r, const std::uint32_t (&colours)[256], const std::uint32_t (&dim)[256],
+                    std::uint32_t white, const OverlayLayer& layer, std::vector<std::uint32_t>& composed,
+                    std::vector<std::uint8_t>& seen);
+
 // Draws the overlay into the layer: a box two pixels wider than each
 // line's text cells, then the text over all the boxes; the corner text, when
 // there is no room for it beside the picture, at the picture's top right.

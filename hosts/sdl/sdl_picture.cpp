@@ -131,18 +131,7 @@ std::vector<SDL_Rect> corner_pixels(const std::string& text, const Corner& corne
 // The picture in window colours with the overlay over it, for the blocks
 // of `r`; the screen it shows becomes the one last presented.
 void compose(const BlockRect& r) {
-    const int x0 = r.x0 * 8, x1 = r.x1 * 8;
-    const std::uint64_t columns = ((std::uint64_t{1} << r.x1) - 1) & ~((std::uint64_t{1} << r.x0) - 1);
-    for (int y = r.y0 * 8; y < r.y1 * 8; ++y) {
-        const std::uint8_t* src = machine.screen[y];
-        Uint32* out = &pic.composed[static_cast<std::size_t>(y) * kScreenW];
-        for (int x = x0; x < x1; ++x) out[x] = pic.colours[src[x]];
-        std::memcpy(&pic.seen[static_cast<std::size_t>(y) * kScreenW + x0], src + x0, static_cast<std::size_t>(x1 - x0));
-        if (!(pic.layer.blocks[y / 8] & columns)) continue;
-        const std::uint8_t* layer = &pic.layer.pixels[static_cast<std::size_t>(y) * kScreenW];
-        for (int x = x0; x < x1; ++x)
-            if (layer[x]) out[x] = layer[x] == OverlayLayer::kText ? pic.white : pic.dim[src[x]];
-    }
+    compose_blocks(r, pic.colours, pic.dim, pic.white, pic.layer, pic.composed, pic.seen);
 }
 
 void place_picture(int outW, int outH) {

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/machine.h"
@@ -46,21 +45,6 @@ bool build_colours(bool (&changed)[256]) {
     return any;
 }
 
-void compose(const BlockRect& r) {
-    const int x0 = r.x0 * 8, x1 = r.x1 * 8;
-    const std::uint64_t columns = ((std::uint64_t{1} << r.x1) - 1) & ~((std::uint64_t{1} << r.x0) - 1);
-    for (int y = r.y0 * 8; y < r.y1 * 8; ++y) {
-        const std::uint8_t* src = machine.screen[y];
-        std::uint32_t* out = &pic.composed[static_cast<std::size_t>(y) * kScreenW];
-        for (int x = x0; x < x1; ++x) out[x] = pic.colours[src[x]];
-        std::memcpy(&pic.seen[static_cast<std::size_t>(y) * kScreenW + x0], src + x0, static_cast<std::size_t>(x1 - x0));
-        if (!(pic.layer.blocks[y / 8] & columns)) continue;
-        const std::uint8_t* layer = &pic.layer.pixels[static_cast<std::size_t>(y) * kScreenW];
-        for (int x = x0; x < x1; ++x)
-            if (layer[x]) out[x] = layer[x] == OverlayLayer::kText ? 0xFFFFFFFFu : pic.dim[src[x]];
-    }
-}
-
 }  // namespace
 
 void reset_web_picture() {
@@ -99,7 +83,7 @@ bool present_web_picture(bool whole) {
     if (!any_block(changed)) return false;
     pic.rects.clear();
     for (const BlockRect& r : rects_to_send(changed)) {
-        compose(r);
+        compose_blocks(r, pic.colours, pic.dim, 0xFFFFFFFFu, pic.layer, pic.composed, pic.seen);
         pic.rects.insert(pic.rects.end(), {r.x0 * 8, r.y0 * 8, (r.x1 - r.x0) * 8, (r.y1 - r.y0) * 8});
     }
     zd_js_present(pic.composed.data(), pic.rects.data(), static_cast<int>(pic.rects.size() / 4));
