@@ -4,7 +4,9 @@
 # with `serve`, serves it on 127.0.0.1 at a port it prints.
 #   bash tools/web.sh [serve [PORT] | measure]
 # `measure` prints the page's budgets, measured in the system's headless
-# Chromium (needs the chromium package).
+# Chromium (needs the chromium package): what it transfers, how soon the
+# title shows, the frames' pace, the browser's CPU beside a floor page, and
+# the sound through stalls of the page's thread.
 # The game folder is made by a native build's zdtool, in build-web/native,
 # which also gives the headless run the browser test compares with.
 set -euo pipefail

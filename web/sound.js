@@ -99,7 +99,8 @@
         script.onerror = reject;
         document.head.appendChild(script);
       });
-      s.core = new window.ZeltronaSpeakerCore(module, ctx.sampleRate, lead);
+      // Its blocks are made whole ahead of time: the sound trails by one more.
+      s.core = new window.ZeltronaSpeakerCore(module, ctx.sampleRate, lead + 1024 / ctx.sampleRate * 1000);
       s.node = ctx.createScriptProcessor(1024, 0, 1);
       s.node.onaudioprocess = (e) => s.core.render(e.outputBuffer.getChannelData(0), ctx.currentTime);
     }
