@@ -19,7 +19,9 @@ const zeltronaPage = (function () {
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
   const view = $('screen');
-  const viewCtx = view.getContext('2d', { alpha: false });
+  // Desynchronized: the canvas goes to the screen without waiting for the
+  // page's own drawing, at about half the browser's cost of a picture.
+  const viewCtx = view.getContext('2d', { alpha: false, desynchronized: true });
 
   // What the other scripts of the page add and hook into.
   const api = {

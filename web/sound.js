@@ -20,6 +20,7 @@
     quiet: false,       // resting for want of tones
     waking: false,      // from the rest, for a tone
     soundsUntil: 0,     // game seconds where the last tone posted ends
+    posted: 0,          // tones posted, for measurements
   };
   const speakerModule = page.asFile ? null
     : fetch('zeltrona-speaker.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
@@ -62,6 +63,7 @@
         return;  // posted once it runs
       }
       post({ tones: Float64Array.from(s.tones), offset: offset() });
+      s.posted += s.tones.length / 3;
       s.tones.length = 0;
     } else if (!s.quiet && s.ctx.state === 'running' && Module._zd_clock_ms() / 1000 > s.soundsUntil + kQuietSeconds) {
       s.quiet = true;
@@ -163,7 +165,7 @@
     report() {
       post({ report: true });
       const a = { state: s.ctx ? (s.quiet ? 'resting' : s.ctx.state) : 'none', started: s.running, peak: 0, short: s.report.short,
-                  lateTones: s.report.late, dropped: s.report.dropped };
+                  lateTones: s.report.late, dropped: s.report.dropped, tones: s.posted };
       if (s.ctx && !s.analyser) {
         s.analyser = s.ctx.createAnalyser();
         s.analyser.fftSize = 2048;

@@ -101,7 +101,8 @@ async function stalls(page) {
     await page.waitForTimeout(250);
   }
   const after = await audioNow(page);
-  return { state: after.state, short: after.short - before.short, lateTones: after.lateTones - before.lateTones };
+  return { state: after.state, short: after.short - before.short, lateTones: after.lateTones - before.lateTones,
+           tones: after.tones - before.tones };
 }
 
 const floorPage = `<!doctype html><body style="margin:0;background:#000">
@@ -138,9 +139,22 @@ async function busy(page, cdp, ms) {
 
 // `seconds` of frames: the winning replay with its sound, or play with no key
 // after the title (no effects sound then).
+// A page whose service worker has kept the site: what its install costs
+// once is not play.
+async function keptPage(context) {
+  const page = await context.newPage();
+  await page.goto(url + '#autostart');
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    while ((await (await caches.open('zeltrona')).keys()).length < 16) await new Promise((r) => setTimeout(r, 50));
+  });
+  await page.goto('about:blank');
+  return page;
+}
+
 async function pace(hash) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  const page = await context.newPage();
+  const page = await keptPage(context);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   await page.goto(url + hash);
@@ -157,17 +171,31 @@ async function pace(hash) {
   }
   await page.waitForFunction(() => window.zeltrona.frame() > 0);
   const [play, playCpu] = await Promise.all([busy(page, cdp, (seconds + 1) * 1000), cpuShare(page, 10000)]);
-  const playStalls = hash.includes('replay') ? await stalls(page) : null;
+
   const starts = await page.evaluate(() => window.zeltrona.frameStarts());
   const sound = await audioNow(page);
   const lateWakes = await page.evaluate(() => window.zeltrona.lateWakes());
   await context.close();
   const from = starts.filter((t) => t >= starts[0] + 500 && t <= starts[0] + 500 + seconds * 1000);
-  return { lengths: from.slice(1).map((t, i) => t - from[i]), sound, lateWakes, title, play, titleCpu, playCpu, titleStalls, playStalls };
+  return { lengths: from.slice(1).map((t, i) => t - from[i]), sound, lateWakes, title, play, titleCpu, playCpu, titleStalls };
 }
+// Stalls while the winning replay's first effects sound.
+async function replayStalls() {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await keptPage(context);
+  await page.goto(url + '#autostart&replay=win');
+  await page.waitForFunction(() => window.zeltrona.titleAt !== null);
+  await page.mouse.click(500, 300);
+  await page.waitForFunction(() => window.zeltrona.frame() > 0);
+  const result = await stalls(page);
+  await context.close();
+  return result;
+}
+
 const floor = await floorCost();
 const replay = await pace('#autostart&replay=win');
 const idle = await pace('#autostart');
+replay.playStalls = await replayStalls();
 await browser.close();
 server.close();
 
@@ -197,4 +225,4 @@ console.log(`  the title (tune playing) ${pct(idle.titleCpu)} = ${(idle.titleCpu
 console.log(`  play with no key ${pct(idle.playCpu)} = ${(idle.playCpu / floor).toFixed(2)}x the floor   budget 1x`);
 console.log(`  the winning replay ${pct(replay.playCpu)} = ${(replay.playCpu / floor).toFixed(2)}x the floor   budget 1x`);
 for (const [name, a] of [['the title tune', idle.titleStalls], ['the winning replay', replay.playStalls]])
-  console.log(`ten 60 ms stalls of the page's thread during ${name}: audio blocks short ${a.short}, tones late ${a.lateTones} (sound ${a.state})   budget 0 and 0`);
+  console.log(`ten 60 ms stalls of the page's thread during ${name} (${a.tones} tones): audio blocks short ${a.short}, tones late ${a.lateTones}   budget 0 and 0`);
