@@ -85,6 +85,7 @@
     applyVolume();
     const module = await speakerModule;
     const lead = Math.max(kLeadMs, (ctx.baseLatency || 0) * 1000 * 1.5 + 5);
+    s.lead = lead / 1000;
     if (ctx.audioWorklet) {
       await ctx.audioWorklet.addModule('speaker.js');
       s.node = new AudioWorkletNode(ctx, 'zd-speaker', {
@@ -122,7 +123,13 @@
     const running = (state === 'running' || s.quiet) && page.ready && !page.settings.mute;
     if (running && state === 'running' && !s.started) {
       s.offset = null;
-      post({ offset: offset() });
+      let o = offset();
+      // Tones that waited for the wake start no later than their time: the
+      // sound trails the more, and comes back as the offset creeps up.
+      for (let i = 2; i < s.tones.length; i += 3)
+        if (s.tones[i] >= 0) o = Math.min(o, s.tones[i] * kTickSeconds - s.ctx.currentTime + s.lead - 0.005);
+      s.offset = o;
+      post({ offset: o });
     }
     s.started = state === 'running';
     s.running = running;
