@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { serve } from './serve.mjs';
 import { launch, nativeGame, nativeProgram, readPgm, repo, site as siteDir, startSite } from './support.mjs';
 
 const { devices } = createRequire(import.meta.url)('playwright-core');
@@ -645,6 +646,17 @@ test('a recording downloaded from the page replays headless to the same screen, 
   fs.rmSync(dir, { recursive: true });
   assert.deepEqual(errors, []);
   await close();
+});
+
+test('served from a folder of the site, the page plays and keeps itself there', async () => {
+  const parent = await serve(path.dirname(siteDir));
+  const { page, errors, close } = await open('', { url: `http://127.0.0.1:${parent.address().port}/${path.basename(siteDir)}/#autostart` });
+  await waitTitle(page);
+  const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
+  assert.match(scope, new RegExp(`/${path.basename(siteDir)}/$`));
+  assert.deepEqual(errors, []);
+  await close();
+  parent.close();
 });
 
 test('opened as a file, the page says how to serve it', async () => {
