@@ -158,6 +158,9 @@ void* loaded_symbol(const char* library, const char* symbol);
 // folder from $HOME or the user's own entry, else the current folder.
 std::string config_folder();
 std::string state_folder();
+// Sets a variable of this program's environment, for what it starts or
+// loads after; an empty `value` removes it.
+void set_environment(const char* name, const std::string& value);
 
 // A new folder of our own under the system's temporary one ("zd-test"
 // becomes /tmp/zd-test-XXXXXX); "" when none could be made.

@@ -61,7 +61,6 @@ SYSTEM_MACROS = {"PATH_MAX", "NAME_MAX"}
 # Crossings the tree still has, each until the change beside it lands
 # ("system": system headers and functions).
 PENDING = {
-    "tools/audio/measure.cpp": ({"system"}, "setting the environment in os/"),
 }
 
 CXX_HEADERS = set("""algorithm any array atomic barrier bit bitset charconv chrono codecvt compare

@@ -37,6 +37,11 @@ std::string xdg_folder(const char* variable, const char* fallback) {
 std::string config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
+void set_environment(const char* name, const std::string& value) {
+    if (value.empty()) ::unsetenv(name);
+    else ::setenv(name, value.c_str(), 1);
+}
+
 std::string make_scratch_folder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string name = join_path(tmp && tmp[0] == '/' ? tmp : "/tmp", prefix + "-XXXXXX");
