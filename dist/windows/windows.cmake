@@ -15,6 +15,7 @@ add_custom_command(
   DEPENDS zdtool ${zd_ico_pngs}
   VERBATIM)
 add_custom_target(zd_windows_icon DEPENDS ${zd_ico})
+add_dependencies(zd_windows_icon zd_icons)
 
 set(ZD_RC_VERSION_DOTS ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
 set(ZD_RC_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
