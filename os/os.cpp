@@ -10,12 +10,25 @@ std::string error_text(int error) {
     return std::generic_category().message(error);
 }
 
+namespace {
+
+#ifdef _WIN32
+bool separator(char c) { return c == '/' || c == '\\'; }
+// \\server\share, \folder, C:\folder and C:folder start elsewhere than here.
+bool rooted(const std::string& name) { return (!name.empty() && separator(name[0])) || (name.size() > 1 && name[1] == ':'); }
+#else
+bool separator(char c) { return c == '/'; }
+bool rooted(const std::string& name) { return !name.empty() && name[0] == '/'; }
+#endif
+
+}  // namespace
+
 std::string join_path(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == "." || (!name.empty() && name[0] == '/')) return name;
+    if (folder.empty() || folder == "." || rooted(name)) return name;
     std::size_t end = folder.size();
-    while (end > 1 && folder[end - 1] == '/') --end;
+    while (end > 1 && separator(folder[end - 1])) --end;
     const std::string base = folder.substr(0, end);
-    return base == "/" ? base + name : base + "/" + name;
+    return base.size() == 1 && separator(base[0]) ? base + name : base + "/" + name;
 }
 
 const char* kind_name(Kind kind) {

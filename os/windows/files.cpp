@@ -1,93 +1,111 @@
-// Files by UTF-8 names: opened in binary, replaced whole, known by index.
+// Reading files with care, and making folders.
 #include <windows.h>
-#include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "os/windows/win32.h"
 
-namespace os::win32 {
-
-namespace {
-
-std::size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
-
-// Handles the C runtime makes are inherited by any child by default.
-std::wstring file_mode(const char* mode) {
-    std::string m = mode;
-    if (m.find('b') == std::string::npos) m += 'b';
-    if (m.find('N') == std::string::npos) m += 'N';
-    return wide(m);
-}
-
-}  // namespace
+namespace os {
+namespace win32 {
 
 std::FILE* open_file(const std::string& path, const char* mode) {
-    return _wfopen(wide(path).c_str(), file_mode(mode).c_str());
+    std::string m = mode;
+    if (m.find('b') == std::string::npos) m += 'b';
+    // The C runtime's handles are inherited by any child unless said.
+    if (m.find('N') == std::string::npos) m += 'N';
+    return _wfopen(wide_path(path).c_str(), wide(m).c_str());
 }
 
-std::FILE* open_temporary_beside(const std::string& target, std::string& tempPath, int& error) {
-    const std::size_t slash = last_separator(target);
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
-    static std::random_device device;
-    error = EEXIST;
-    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(device()));
-        tempPath = folder + "." + name + "." + suffix + ".tmp";
-        // Hidden while it is being written; not shared, so nobody reads half of it.
-        const HANDLE h = CreateFileW(wide(tempPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            error = last_error();
-            continue;
+}  // namespace win32
+
+using namespace win32;
+
+std::FILE* open_for_reading(const std::string& path, OpenFailure& why) {
+    why = OpenFailure{};
+    const Stat s = stat_path(path);
+    why.kind = s.kind;
+    if (s.kind == Kind::Missing) {
+        why.error = s.error;
+        if (s.error == ENOENT) {
+            std::string folder, name;
+            split_path(path, folder, name);
+            why.folderMissing = folder != "." && stat_path(folder).kind != Kind::Folder;
         }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
-        std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
-        if (file) {
-            error = 0;
-            return file;
-        }
-        error = errno ? errno : EMFILE;
-        if (fd >= 0) _close(fd);
-        else CloseHandle(h);
-        DeleteFileW(wide(tempPath).c_str());
+        return nullptr;
     }
-    tempPath.clear();
-    return nullptr;
+    if (s.kind != Kind::File) {
+        why.error = s.kind == Kind::Folder ? EISDIR : kNotAFile;
+        return nullptr;
+    }
+    std::FILE* file = open_file(path, "r");
+    if (!file) why.error = errno ? errno : EIO;
+    return file;
 }
 
-int replace_with(std::FILE* file, const std::string& tempPath, const std::string& target, bool durable) {
-    int error = 0;
-    if (std::fflush(file) != 0) error = errno ? errno : EIO;
-    if (!error && std::ferror(file)) error = EIO;
-    if (!error && durable && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))))
-        error = last_error();
-    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
-    const std::wstring temp = wide(tempPath);
-    // The file takes the place it was written for, not hidden like its draft.
-    if (!error && !SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL)) error = last_error();
-    const DWORD how = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!error && !MoveFileExW(temp.c_str(), wide(target).c_str(), how)) error = last_error();
-    if (error) DeleteFileW(temp.c_str());
-    return error;
+Read read_file(const std::string& path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    Read r;
+    OpenFailure why;
+    std::FILE* file = open_for_reading(path, why);
+    if (!file) {
+        r.kind = why.kind;
+        r.error = why.error;
+        return r;
+    }
+    r.kind = Kind::File;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &size))
+        r.size = static_cast<std::uint64_t>(size.QuadPart);
+    // Read in pieces to the bound, so a file that grows meanwhile stops there too.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(r.size, limit)));
+    char piece[65536];
+    for (;;) {
+        const std::size_t want = std::min(sizeof piece, limit + 1 - bytes.size());
+        const std::size_t got = std::fread(piece, 1, want, file);
+        bytes.append(piece, got);
+        if (bytes.size() > limit) {
+            bytes.resize(limit);
+            r.error = EFBIG;
+            r.size = std::max<std::uint64_t>(r.size, limit + 1);
+            break;
+        }
+        if (got < want) {
+            if (std::ferror(file)) r.error = errno ? errno : EIO;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!r.error) r.size = bytes.size();
+    return r;
 }
 
-bool file_index(const std::string& path, FileIndex& id) {
-    // No access asked: a file open elsewhere, or a folder, still answers.
-    const HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = GetFileInformationByHandle(h, &info);
+// The user's own folders are theirs alone already: `own` asks nothing more.
+int make_folder(const std::string& path, bool) {
+    if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return 0;
+    const DWORD why = GetLastError();
+    return why == ERROR_ALREADY_EXISTS ? 0 : why == ERROR_PATH_NOT_FOUND ? ENOENT : error_of(why);
+}
+
+int make_folders_to(const std::string& path) {
+    for (std::size_t at = root_length(path); (at = path.find_first_of("/\\", at)) != std::string::npos; ++at)
+        if (at > 0 && !is_separator(path[at - 1]))
+            if (const int error = make_folder(path.substr(0, at), true)) return error;
+    return 0;
+}
+
+int check_writable_folder(const std::string& path) {
+    const Stat s = stat_path(path);
+    if (s.kind == Kind::Missing) return s.error;
+    if (s.kind != Kind::Folder) return ENOTDIR;
+    // Folders' read-only mark means nothing to Windows: only a try tells.
+    const std::string probe = path + "\\.zd-writable-" + std::to_string(GetCurrentProcessId());
+    const HANDLE h = CreateFileW(wide_path(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? 0 : last_error();
     CloseHandle(h);
-    if (!ok) return false;
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    return 0;
 }
 
-}  // namespace os::win32
+}  // namespace os

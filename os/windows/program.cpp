@@ -1,12 +1,16 @@
-// The program itself: its path, a child that stands in for it, and the
-// console's stop events.
+// The program itself: where it is, the program that stands in for it, the
+// console's stop events, and libraries others loaded.
 #include <windows.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include "os/windows/win32.h"
 
-namespace os::win32 {
+namespace os {
+namespace win32 {
 
 std::string program_path() {
     std::wstring path(MAX_PATH, L'\0');
@@ -21,23 +25,22 @@ std::string program_path() {
     }
 }
 
-std::string program_folder() {
-    const std::string path = program_path();
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 namespace {
 
 std::atomic<HANDLE> runningChild{nullptr};
-unsigned closeGrace = 4000;
+constexpr DWORD kCloseGraceMs = 4000;  // Windows ends a process about 5 s after the close
 
 // While a child runs, a stop is the child's: it answers with its status,
 // which this process passes on. Closing the console waits for it a while.
 BOOL WINAPI leave_to_child(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        if (const HANDLE child = runningChild.load()) WaitForSingleObject(child, closeGrace);
+        if (const HANDLE child = runningChild.load()) WaitForSingleObject(child, kCloseGraceMs);
     return TRUE;
+}
+
+bool has_extension(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && path.find_first_of("/\\", dot) == std::string::npos;
 }
 
 }  // namespace
@@ -72,9 +75,11 @@ int run_program(const std::string& program, const std::vector<std::string>& args
                                                   count * sizeof(HANDLE), nullptr, nullptr);
     if (listed) start.lpAttributeList = attributes;
 
+    // CreateProcessW adds no extension to a full path.
+    const std::wstring exe = wide_path(has_extension(program) ? program : program + ".exe");
     PROCESS_INFORMATION child{};
     SetConsoleCtrlHandler(leave_to_child, TRUE);
-    const bool started = CreateProcessW(wide(program).c_str(), line.data(), nullptr, nullptr, count > 0,
+    const bool started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, count > 0,
                                         listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
                                         &start.StartupInfo, &child);
     error = started ? 0 : last_error();
@@ -92,35 +97,81 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     return started ? static_cast<int>(status) : -1;
 }
 
+}  // namespace win32
+
+using namespace win32;
+
+std::string program_folder() {
+    const std::string path = program_path();
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 namespace {
 
-void (*noteStop)(int) = nullptr;
+std::atomic<int> caught{0};
 std::atomic<bool> interrupted{false}, broken{false};
 
-constexpr int kInterrupt = 2, kHangUp = 1, kBreak = 21;  // SIGINT, SIGHUP, SIGBREAK
+// Ctrl+C is SIGINT's, Ctrl+Break SIGTERM's and a closed console SIGHUP's:
+// the run ends with the statuses it ends with elsewhere.
+constexpr int kInterrupt = SIGINT, kTerminate = SIGTERM, kHangUp = 1;
 
-// Runs on a thread of its own that Windows starts for the event.
+// Runs on a thread Windows starts for the event.
 BOOL WINAPI on_console_event(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         const bool c = event == CTRL_C_EVENT;
-        const int signal = c ? kInterrupt : kBreak;
+        const int signal = c ? kInterrupt : kTerminate;
+        // A second one of a kind ends a run that no safe point reaches.
         if ((c ? interrupted : broken).exchange(true)) TerminateProcess(GetCurrentProcess(), 128 + signal);
-        noteStop(signal);
+        int none = 0;
+        caught.compare_exchange_strong(none, signal);
         return TRUE;
     }
     // Closed, logged off or shut down: Windows ends the process when this
-    // returns, so the run gets the grace to reach its safe point and exit.
-    noteStop(kHangUp);
-    Sleep(closeGrace);
+    // returns, so the run has the grace to reach its safe point and exit.
+    int none = 0;
+    caught.compare_exchange_strong(none, kHangUp);
+    Sleep(kCloseGraceMs);
     return TRUE;
 }
 
 }  // namespace
 
-void catch_console_stops(void (*note)(int signal), unsigned closeGraceMs) {
-    noteStop = note;
-    closeGrace = closeGraceMs;
+void catch_stop_signals() {
+    // A desktop program started from a console takes that console's stops.
+    if (!GetConsoleWindow()) AttachConsole(ATTACH_PARENT_PROCESS);
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-}  // namespace os::win32
+int stop_signal() { return caught.load(); }
+
+long process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+// No program replaces a Windows process: the new one runs as a child that
+// shares the console and the standard handles, and its status is this one's.
+int exec_program(const std::string& path, const std::vector<std::string>& args) {
+    if (const int n = caught.load()) {
+        std::fflush(nullptr);
+        std::_Exit(128 + n);
+    }
+    int error = 0;
+    std::fflush(nullptr);
+    const int status = run_program(path, args, error);
+    if (status < 0) return error;
+    std::_Exit(status);
+}
+
+// No copy of a running process on Windows; only Linux's measuring tools ask.
+Child start_child(const std::function<std::string()>&) { return {}; }
+
+bool finish_child(Child, std::string& bytes) {
+    bytes.clear();
+    return false;
+}
+
+void* loaded_symbol(const char* library, const char* symbol) {
+    const HMODULE lib = GetModuleHandleW(wide(library).c_str());  // loads nothing
+    return lib ? reinterpret_cast<void*>(GetProcAddress(lib, symbol)) : nullptr;
+}
+
+}  // namespace os

@@ -7,6 +7,8 @@
 
 #include "os/windows/win32.h"
 
+#include <string>
+
 namespace os::win32 {
 
 std::wstring wide(std::string_view utf8) {
@@ -25,6 +27,20 @@ std::string narrow(std::wstring_view utf16) {
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, out.data(), n, nullptr, nullptr);
     return out;
+}
+
+std::wstring wide_path(const std::string& path) {
+    std::wstring w = wide(path);
+    // Past MAX_PATH only the \\?\ form works everywhere; it takes a full path.
+    if (w.size() < 248 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return w;
+    full.resize(got);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// The user's folders, scratch folders and the environment, in UTF-8.
+// The user's side: their folders, scratch folders, the environment, and the
+// console.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -6,7 +7,8 @@
 
 #include "os/windows/win32.h"
 
-namespace os::win32 {
+namespace os {
+namespace win32 {
 
 std::string get_env(const std::string& name) {
     const std::wstring n = wide(name);
@@ -20,51 +22,63 @@ std::string get_env(const std::string& name) {
 
 bool set_env(const std::string& name, const std::string& value) {
     const std::wstring n = wide(name), v = wide(value);
-    // Both copies: Windows' own, and the C runtime's that getenv reads.
     const bool ok = SetEnvironmentVariableW(n.c_str(), value.empty() ? nullptr : v.c_str());
     return _wputenv_s(n.c_str(), v.c_str()) == 0 && ok;
 }
 
+}  // namespace win32
+
+using namespace win32;
+
 namespace {
 
-bool absolute(const std::string& path) {
-    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-           (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && path[1] == path[0]);
-}
-
-// The variable when it holds an absolute path, as a test or a portable
-// setup may point it elsewhere; else where Windows keeps the folder.
+// The variable when it holds a full path, as a test or a portable setup may
+// point it elsewhere; else where Windows keeps the folder; else here.
 std::string user_folder(const char* variable, const KNOWNFOLDERID& id) {
     std::string path = get_env(variable);
-    if (!absolute(path)) {
+    if (root_length(path) < 3) {
         path.clear();
         wchar_t* known = nullptr;
         if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) path = narrow(known);
         CoTaskMemFree(known);
     }
-    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return path;
+    while (path.size() > root_length(path) && is_separator(path.back())) path.pop_back();
+    return path.empty() ? "." : path;
 }
 
 }  // namespace
 
-std::string roaming_folder() { return user_folder("APPDATA", FOLDERID_RoamingAppData); }
-std::string local_folder() { return user_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
+// Settings roam with the user; saves stay with the machine.
+std::string config_folder() { return user_folder("APPDATA", FOLDERID_RoamingAppData); }
+std::string state_folder() { return user_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
 
 std::string make_scratch_folder(const std::string& prefix) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) return "";
     const std::string base = narrow(std::wstring_view(temp, n)) + prefix + "-";
-    static std::random_device device;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(device()));
-        const std::string path = base + suffix;
-        if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
+    static std::mt19937_64 draw{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string path = base;
+        for (int i = 0; i < 6; ++i) path += letters[draw() % (sizeof letters - 1)];
+        if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return path;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
     }
     return "";
 }
 
-}  // namespace os::win32
+void wait_terminal_key() {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!in || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return;  // no console
+    while (!stop_signal()) {
+        if (WaitForSingleObject(in, 100) != WAIT_OBJECT_0) continue;
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (!ReadConsoleInputW(in, &record, 1, &got)) return;
+        if (got && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    }
+}
+
+}  // namespace os

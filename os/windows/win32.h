@@ -1,6 +1,6 @@
-// The Windows pieces the OS room's Windows side is made of: UTF-8 inside,
-// UTF-16 at every Windows call. Plain types only, so nothing that includes
-// this sees <windows.h>. Errors are std::errc values as int (0 for none).
+// What the Windows files of the OS room share, and the tests of them: UTF-8
+// inside, UTF-16 at every Windows call. Plain types only, so nothing that
+// includes this sees <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/os.h"
+
 namespace os::win32 {
 
 // ---------------------------------------------------------------- text
@@ -16,72 +18,62 @@ namespace os::win32 {
 // UTF-8 to UTF-16 and back; a byte or unit that is not text becomes U+FFFD.
 std::wstring wide(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
+// A path for a Windows call: UTF-16, and a long absolute one in the
+// \\?\ form that passes MAX_PATH.
+std::wstring wide_path(const std::string& path);
 
-// The program's arguments in UTF-8, from the UTF-16 command line (argv of
-// main holds the ANSI code page's version of it).
+// The program's arguments in UTF-8, from the UTF-16 command line.
 std::vector<std::string> arguments();
 // A command line split as CommandLineToArgvW and the C runtime split it.
 std::vector<std::string> split_command_line(const std::string& line);
 // One argument quoted so that split_command_line gives it back unchanged.
 std::string quote_argument(const std::string& argument);
 
-// The last Windows error as a std::errc value.
+// The last Windows error, or `windowsError`, as a std::errc value.
 int last_error();
 int error_of(unsigned long windowsError);
 
-// ---------------------------------------------------------------- files
+// ---------------------------------------------------------------- paths
 
-// Opens a file by its UTF-8 name ("rb", "wb", ...: always binary).
-std::FILE* open_file(const std::string& path, const char* mode);
+bool is_separator(char c);
+// Where the path's folders start: past "C:\", "\\server\share\", "\".
+std::size_t root_length(const std::string& path);
+// The folder holding the last entry ("." when none is named) and the entry.
+void split_path(const std::string& path, std::string& folder, std::string& name);
+// CON, NUL, COM1... and \\.\ names: devices in every folder.
+bool names_a_device(const std::string& path);
 
-// A hidden temporary file beside `target`, created new, open for writing
-// in binary; `tempPath` names it. Null, with `error`, when none can be.
-std::FILE* open_temporary_beside(const std::string& target, std::string& tempPath, int& error);
-// Closes `file` (flushed to the disk first when `durable`) and puts it in
-// the target's place, replacing what is there, the move written through.
-// On any error the temporary file is removed and the target is as it was.
-int replace_with(std::FILE* file, const std::string& tempPath, const std::string& target, bool durable);
-
-// The volume and the file's index on it: one file, whatever the path.
-struct FileIndex {
-    std::uint64_t volume = 0, index = 0;
-    bool operator==(const FileIndex&) const = default;
+// What stands at a path, links followed.
+struct Stat {
+    Kind kind = Kind::Missing;
+    int error = 0;  // when Missing: ENOENT, ENOTDIR (a file on the way), EACCES...
+    FileId id;
+    std::uint64_t size = 0;
+    unsigned long attributes = 0;
 };
-bool file_index(const std::string& path, FileIndex& id);
+Stat stat_path(const std::string& path);
+
+// /dev/stdin, /dev/stdout and /dev/stderr: 0, 1, 2; -1 for any other path.
+int named_stream(const std::string& path);
+
+// Opens a file by its UTF-8 name ("rb", "wb", ...: always binary, and not
+// handed down to children).
+std::FILE* open_file(const std::string& path, const char* mode);
 
 // ---------------------------------------------------------------- the program
 
-// The running program's full path, and its folder with the last separator.
+// The running program's full path.
 std::string program_path();
-std::string program_folder();
-
-// Starts `program` (a full path, .exe included) with `args` (args[0] first),
-// sharing this one's standard input, output and error, and waits for it.
+// Starts `program` (.exe added when it has no extension) with `args`
+// (args[0] first), sharing this one's standard handles, and waits for it.
 // Its exit status, or -1 with `error` when it could not start. Console
-// stops (Ctrl+C, Ctrl+Break) meanwhile are the child's to answer.
+// stops meanwhile are the child's to answer.
 int run_program(const std::string& program, const std::vector<std::string>& args, int& error);
-
-// Ctrl+C, Ctrl+Break and closing the console, logging off or shutting down
-// are noted as the signals that stand for them (2, 21, 1), not obeyed: the
-// run stops at its next safe point. A second Ctrl+C or Ctrl+Break ends the
-// program at once with 128 + the signal. Closing gives the run up to
-// `closeGraceMs` to finish before Windows ends the process.
-void catch_console_stops(void (*note)(int signal), unsigned closeGraceMs = 4000);
 
 // ---------------------------------------------------------------- the user
 
-// The user's roaming and local application data folders (%APPDATA%,
-// %LOCALAPPDATA%), without a trailing separator; "" when unknown.
-std::string roaming_folder();
-std::string local_folder();
-
-// A new folder of our own under the system's temporary one, made with a
-// random name ("zd-test" becomes ...\Temp\zd-test-1a2b3c4d); "" when none.
-std::string make_scratch_folder(const std::string& prefix);
-
-// An environment variable in UTF-8 (the C runtime's getenv is ANSI);
-// set to "" removes it.
 std::string get_env(const std::string& name);
+// Both the system's copy and the C runtime's; "" removes it.
 bool set_env(const std::string& name, const std::string& value);
 
 }  // namespace os::win32
