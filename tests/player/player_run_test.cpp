@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -477,15 +478,16 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
         {"a snapshot length past the end", edited("snapshot ", "snapshot 1"), damaged},
         {"a bad key line", edited("0 space\n", "0 space\nbogus\n"), damaged},
         {"a frame of letters", edited(frame, "frame 12x\n"), damaged},
-        {"frame 99999999999", crafted([](SaveGame& s) { s.frame = 99999999999; }), "the saved game is over 4 hours of play"},
+        {"the largest frame there is", crafted([](SaveGame& s) { s.frame = std::numeric_limits<long>::max(); }),
+         "the saved game is over 4 hours of play"},
         {"a frame past the bound", crafted([](SaveGame& s) { s.frame = kSaveFramesMax + 1; }),
          "the saved game is over 4 hours of play"},
         {"a frame of 30 digits", edited(frame, "frame " + std::string(30, '9') + "\n"), "the saved game is over 4 hours of play"},
-        {"another build's snapshot and frame 99999999999",
+        {"another build's snapshot and the largest frame",
          crafted([](SaveGame& s) {
              s.layout ^= 1;
              s.snapshot = "laid out otherwise";
-             s.frame = 99999999999;
+             s.frame = std::numeric_limits<long>::max();  // 2^31 - 1 where long has 32 bits (Windows)
          }),
          "the saved game is over 4 hours of play"},
         {"more keys than the bound",
