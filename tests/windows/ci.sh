@@ -119,10 +119,12 @@ SDL_VIDEODRIVER=none wine "$bin/zeltrona.exe" --data "$(winpath "$game")" --mute
   status=$?
 tr -d '\r' <"$work/nodisplay" | grep -qx "No display for the window" && [[ $status == 1 ]] ||
   { cat "$work/nodisplay"; fail "the window program's status ($status) or output did not come through"; }
-play linux "$game" /dev/null 0 "$work/title"
+: >"$work/no.keys"
+play linux "$game" "$work/no.keys" 0 "$work/title"
 cat >"$work/window.sh" <<'WINDOW'
 set -euo pipefail
 wine=$1 exe=$2 game=$3 grab=$4
+wineserver -k 2>/dev/null || true  # a running one would keep its own display, or none
 "$wine" "$WINEPREFIX" "$exe" --data "$game" --mute --square-pixels --scale 2 </dev/null >"$grab.out" 2>&1 &
 for _ in $(seq 100); do
   id=$(xwininfo -name "zeltrona drubis -part xiro-" 2>/dev/null | awk '/Window id/{print $4}') && [[ -n $id ]] && break
