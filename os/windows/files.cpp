@@ -88,6 +88,10 @@ int make_folder(const std::string& path, bool) {
     return why == ERROR_ALREADY_EXISTS ? 0 : why == ERROR_PATH_NOT_FOUND ? ENOENT : error_of(why);
 }
 
+// What a user makes in their own folders is theirs already; there is no
+// mask to narrow.
+void make_new_files_private() {}
+
 int make_folders_to(const std::string& path) {
     for (std::size_t at = root_length(path); (at = path.find_first_of("/\\", at)) != std::string::npos; ++at)
         if (at > 0 && !is_separator(path[at - 1]))

@@ -59,6 +59,9 @@ int named_stream(const std::string& path) {
 
 namespace {
 
+// Windows counts 100 ns steps from 1601.
+std::int64_t since_1970(std::int64_t ticks) { return (ticks - 116444736000000000LL) * 100; }
+
 // Missing, but why: a file on the way makes it ENOTDIR, as elsewhere.
 int missing_reason(const std::string& path, DWORD windowsError) {
     if (windowsError != ERROR_PATH_NOT_FOUND && windowsError != ERROR_DIRECTORY) return error_of(windowsError);
@@ -101,6 +104,12 @@ Stat stat_path(const std::string& path) {
                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
         s.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         s.attributes = info.dwFileAttributes;
+        // The change time (of the entry too, as a rename makes) only this asks.
+        FILE_BASIC_INFO times{};
+        if (GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times)) {
+            s.modified = since_1970(times.LastWriteTime.QuadPart);
+            s.changed = since_1970(times.ChangeTime.QuadPart);
+        }
     } else {
         s.kind = type == FILE_TYPE_PIPE ? Kind::Pipe : Kind::Device;
     }
@@ -123,6 +132,17 @@ bool file_id(const std::string& path, FileId& id) {
     if (s.kind != Kind::File && s.kind != Kind::Folder) return false;
     id = s.id;
     return true;
+}
+
+FileStamp file_stamp(const std::string& path) {
+    const Stat s = stat_path(path);
+    FileStamp stamp;
+    stamp.kind = s.kind;
+    stamp.id = s.id;
+    stamp.size = s.size;
+    stamp.modified = s.modified;
+    stamp.changed = s.changed;
+    return stamp;
 }
 
 Place place_of(const std::string& path) {

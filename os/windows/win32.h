@@ -50,6 +50,7 @@ struct Stat {
     FileId id;
     std::uint64_t size = 0;
     unsigned long attributes = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds since 1970, as os::FileStamp
 };
 Stat stat_path(const std::string& path);
 

@@ -190,6 +190,25 @@ TEST(WinPlaces, OneFileIsOnePlaceWhateverItsName) {
     EXPECT_EQ(os::place_of(s.path("none\\x")).error, ENOENT);
 }
 
+// A watcher's stamp: the same while nothing happens, another after a write
+// in place or a replacement of the same size and time.
+TEST(WinPlaces, AStampChangesWithEveryWayOfSaving) {
+    Scratch s;
+    const std::string a = s.path(kOdd);
+    ASSERT_EQ(put(a, "one"), 0);
+    const os::FileStamp before = os::file_stamp(a);
+    EXPECT_EQ(before.kind, os::Kind::File);
+    EXPECT_EQ(before.size, 3u);
+    EXPECT_GT(before.modified, 1500000000LL * 1000000000LL) << "nanoseconds since 1970";
+    EXPECT_EQ(os::file_stamp(a), before);
+    ASSERT_EQ(put(a, "two"), 0);  // replaced: same size
+    EXPECT_NE(os::file_stamp(a), before);
+    EXPECT_NE(os::file_stamp(a).id, before.id);
+    fs::remove(w::wide(a));
+    EXPECT_EQ(os::file_stamp(a).kind, os::Kind::Missing);
+    EXPECT_EQ(os::file_stamp(s.dir).kind, os::Kind::Folder);
+}
+
 TEST(WinProgram, ItsOwnFolder) {
     const std::string folder = os::program_folder();
     ASSERT_FALSE(folder.empty());
