@@ -67,7 +67,10 @@ done
 grep -qi 'SDL2' <<<"$(x86_64-w64-mingw32-objdump -p "$bin/zeltrona.exe" | grep 'DLL Name')" && fail "zeltrona.exe loads SDL"
 
 step "the test suite under wine"
-ctest --test-dir "$out" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+# A second try for a test that failed: wine's own loader now and then trips
+# on an assertion as a process ends ("Inconsistency detected by ld.so"),
+# after the test passed.
+ctest --test-dir "$out" --output-on-failure --no-tests=error -j "$jobs" --timeout 300 --repeat until-pass:2
 
 step "every recorded game: the same trace, tones and screens as on Linux"
 # A run's outputs, named alike on both systems: trace, tones, screens. The
@@ -90,13 +93,21 @@ play() {  # linux|windows DATA KEYS FRAMES OUTDIR
 same() {  # LINUX_DIR WINDOWS_DIR WHAT
   diff -r "$1" "$2" >/dev/null || { diff -r "$1" "$2" | head -5; fail "$3 differs from the Linux build's"; }
 }
-for keys in tests/replays/*.keys data/win.keys; do
-  name=$(basename "$keys" .keys)
-  [[ $keys == data/* ]] && name=data-$name
+# A script in a subfolder plays on the built folder of that name
+# (campaign/3/win.keys on campaign/3), as the replay test has it.
+for keys in $(cd tests/replays && find . -name '*.keys' | LC_ALL=C sort) ../../data/win.keys; do
+  keys=${keys#./}
+  folder=$(dirname "$keys")
+  data=$game
+  [[ $folder == . || $keys == ../* ]] || data=$out/$folder
+  name=${keys%.keys}
+  name=${name//\//-}
+  [[ $keys == ../* ]] && name=data-win
+  keys=tests/replays/$keys
   frames=$(sed -n 's/^# end: frame \([0-9]*\),.*/\1/p' "$keys")
   [[ -n $frames ]] || frames=3000
-  play linux "$game" "$keys" "$frames" "$work/replays/linux/$name"
-  play windows "$game" "$keys" "$frames" "$work/replays/windows/$name"
+  play linux "$data" "$keys" "$frames" "$work/replays/linux/$name"
+  play windows "$data" "$keys" "$frames" "$work/replays/windows/$name"
   same "$work/replays/linux/$name" "$work/replays/windows/$name" "$name"
   echo "$name: $frames frames, $(ls "$work/replays/windows/$name/screens" | wc -l) screens, the same"
 done
