@@ -136,13 +136,7 @@ bool file_id(const std::string& path, FileId& id) {
 
 FileStamp file_stamp(const std::string& path) {
     const Stat s = stat_path(path);
-    FileStamp stamp;
-    stamp.kind = s.kind;
-    stamp.id = s.id;
-    stamp.size = s.size;
-    stamp.modified = s.modified;
-    stamp.changed = s.changed;
-    return stamp;
+    return FileStamp{s.kind, s.id, s.size, s.modified, s.changed};
 }
 
 Place place_of(const std::string& path) {
