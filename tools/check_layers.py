@@ -234,6 +234,8 @@ class Check:
         units = []
         for entry in json.load(open(path)):
             args = entry.get("arguments") or shlex.split(entry["command"])
+            if "-o" not in args:  # a resource script (Windows' icon and version) holds no code
+                continue
             where = entry["directory"]
             obj = os.path.normpath(os.path.join(where, args[args.index("-o") + 1]))
             rel = self.project_file(os.path.join(where, entry["file"]))

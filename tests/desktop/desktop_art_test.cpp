@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/zdtool/desktop_art.h"
 
@@ -67,6 +68,57 @@ TEST(Screenshot, FourByThreeWithEveryPixelFiveWideSixHigh) {
     EXPECT_EQ(shot.at(4, 6), 0);
     EXPECT_EQ(shot.at(1595, 1194), 9);
     EXPECT_THROW(zd::make_screenshot(pgm.substr(0, pgm.size() - 1)), std::runtime_error);
+}
+
+unsigned le(const std::string& b, std::size_t at, int n) {
+    unsigned v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+TEST(WindowsIcon, EachPictureABitmapWithItsMaskBottomRowFirst) {
+    zd::IndexedImage two;  // a drawn top-left pixel on a clear 2x2
+    two.width = two.height = 2;
+    two.pixels = {10, 0, 0, 0};
+    two.palette = zd::game_palette();
+    two.transparentIndex = 0;
+    zd::IndexedImage big = two;
+    big.width = big.height = 256;
+    big.pixels.assign(256 * 256, 10);
+    const std::string ico = zd::make_ico({two, big});
+
+    EXPECT_EQ(le(ico, 0, 2), 0u);
+    EXPECT_EQ(le(ico, 2, 2), 1u);  // an icon, not a cursor
+    ASSERT_EQ(le(ico, 4, 2), 2u);
+    EXPECT_EQ(le(ico, 6, 1), 2u);
+    EXPECT_EQ(le(ico, 22, 1), 0u);  // 256 is written as 0
+    const std::size_t at = le(ico, 6 + 12, 4), size = le(ico, 6 + 8, 4);
+    EXPECT_EQ(at, 6u + 2 * 16);
+    EXPECT_EQ(le(ico, 22 + 12, 4), at + size);  // the second right after
+    EXPECT_EQ(ico.size(), le(ico, 22 + 12, 4) + le(ico, 22 + 8, 4));
+
+    EXPECT_EQ(le(ico, at, 4), 40u);
+    EXPECT_EQ(le(ico, at + 8, 4), 4u);  // both halves: colours and mask
+    EXPECT_EQ(le(ico, at + 14, 2), 32u);
+    const std::size_t pixels = at + 40, mask = pixels + 2 * 2 * 4;
+    const zd::Rgb c = zd::game_palette()[10];
+    const std::size_t topLeft = pixels + 2 * 4;  // rows bottom-up
+    EXPECT_EQ(static_cast<unsigned char>(ico[topLeft + 0]), c[2]);
+    EXPECT_EQ(static_cast<unsigned char>(ico[topLeft + 2]), c[0]);
+    EXPECT_EQ(static_cast<unsigned char>(ico[topLeft + 3]), 255);
+    EXPECT_EQ(static_cast<unsigned char>(ico[pixels + 3]), 0);  // bottom-left is clear
+    EXPECT_EQ(static_cast<unsigned char>(ico[mask]), 0xC0);      // bottom row: both clear
+    EXPECT_EQ(static_cast<unsigned char>(ico[mask + 4]), 0x40);  // top row: only the right one
+    EXPECT_EQ(size, 40u + 16 + 2 * 4);
+}
+
+TEST(WindowsIcon, PicturesAnIconCannotHoldAreRefused) {
+    zd::IndexedImage wide;
+    wide.width = 2, wide.height = 1, wide.pixels = {0, 0};
+    zd::IndexedImage huge;
+    huge.width = huge.height = 257, huge.pixels.assign(257 * 257, 0);
+    for (const auto& images : {std::vector<zd::IndexedImage>{}, {wide}, {huge}})
+        EXPECT_THROW(zd::make_ico(images), std::invalid_argument);
 }
 
 }  // namespace

@@ -165,6 +165,10 @@ TEST(OptionTable, RefusalsNameTheOption) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--trace", "t"}, "--trace goes with --headless"},
         {{"--frames", "ten", "--headless"}, "--frames takes a whole number from 0 to 1000000000"},
+        // Past 32 bits, where long ends on Windows: refused, not wrapped into the range.
+        {{"--frames", "4294967297", "--headless"}, "--frames takes a whole number from 0 to 1000000000"},
+        {{"--headless", "--screens", "s", "--screen-at", "4294967296"},
+         "--screen-at takes frame numbers from 0 to 1000000000, joined by commas"},
         {{"--headless", "--screen-at", "1"}, "--screen-at needs --screens DIR"},
         {{"--from", "3"}, "--from goes with --watch"},
         {{"--watch", "--from", "201"}, "--from takes a whole number from 0 to 200"},

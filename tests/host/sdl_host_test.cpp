@@ -14,14 +14,15 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "hosts/sdl/sdl_host.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 class SdlHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        set_test_env("SDL_VIDEODRIVER", "dummy");
+        set_test_env("SDL_AUDIODRIVER", "dummy");
         machine = Machine{};
         use_sdl_host(options());
     }

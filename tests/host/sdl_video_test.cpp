@@ -16,20 +16,21 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_rooms.h"
 #include "hosts/common/window_logic.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 class Presenting : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("ZD_PRESENT", GetParam(), 1);
+        set_test_env("SDL_VIDEODRIVER", "dummy");
+        set_test_env("SDL_AUDIODRIVER", "dummy");
+        set_test_env("ZD_PRESENT", GetParam());
         machine = Machine{};
         WindowOptions o;
         o.mute = true;
         use_sdl_host(o);
-        ::unsetenv("ZD_PRESENT");
+        set_test_env("ZD_PRESENT", nullptr);
         set_graphics_mode();
         host.frame_end();  // the window appears with graphics
         window = SDL_GetWindowFromID(1);

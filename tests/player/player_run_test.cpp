@@ -3,13 +3,16 @@
 // would, and quicksaves, quickloads, pauses and rewinds on the way. What is
 // finally recorded must play to the same end on its own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,14 +139,22 @@ Played play(const PlayerOptions& options, const Plan& p, std::function<void()> b
     return out;
 }
 
+// A named pipe at `path`, where the system keeps pipes in folders.
+#ifdef _WIN32
+constexpr bool kPipesInFolders = false;
+void make_pipe(const std::string&) {}
+#else
+constexpr bool kPipesInFolders = true;
+void make_pipe(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+#endif
+
 // The trace of a key script played headless, line by line.
 std::vector<std::string> trace_of(const std::string& script) {
     std::filesystem::current_path(ZD_GAME_DIR);
     const KeyScript keys = parse_key_script(script);
     EXPECT_TRUE(keys.error.empty()) << keys.error;
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* trace = open_memstream(&text, &size);
+    const Scratch scratch;  // through a file, as every system has
+    std::FILE* trace = std::fopen(scratch.path("trace").c_str(), "wb");
     reset_run();
     use_virtual_host();
     SessionOptions session;
@@ -154,9 +165,7 @@ std::vector<std::string> trace_of(const std::string& script) {
     run_program(report_fatal_to_stderr);
     end_session();
     std::fclose(trace);
-    const std::vector<std::string> lines = lines_of(std::string(text, size));
-    std::free(text);
-    return lines;
+    return lines_of(read_file(scratch.path("trace")));
 }
 
 // The closing wait, as the window's: the player looks while it lasts.
@@ -306,7 +315,8 @@ TEST_F(PlayerRun, ASaveThatCannotBeWrittenSaysWhyAndTheGameGoesOn) {
 
 TEST_F(PlayerRun, ASaveOntoANamedPipeIsRefusedAndTheGameGoesOn) {
     std::filesystem::create_directories(scratch.path("state/zeltrona"));
-    ASSERT_EQ(::mkfifo(options.savePath.c_str(), 0600), 0);  // no reader: an open would wait for ever
+    if (!kPipesInFolders) GTEST_SKIP() << "no named pipe stands in a folder on Windows";
+    make_pipe(options.savePath);  // no reader: an open would wait for ever
     Plan p;
     p.presses[300] = {Action::Quicksave};
     const Played played = play(options, p);
@@ -436,7 +446,7 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     const std::string frame = "frame " + std::to_string(saved.frame) + "\n";
     // Read to a bound, and only a file: nothing that never ends or waits.
     const std::map<std::string, std::function<void(const std::string& path)>> specials = {
-        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a named pipe", [](const std::string& path) { make_pipe(path); }},
         {"a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
         {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
         {"past the bound",
@@ -477,15 +487,16 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
         {"a snapshot length past the end", edited("snapshot ", "snapshot 1"), damaged},
         {"a bad key line", edited("0 space\n", "0 space\nbogus\n"), damaged},
         {"a frame of letters", edited(frame, "frame 12x\n"), damaged},
-        {"frame 99999999999", crafted([](SaveGame& s) { s.frame = 99999999999; }), "the saved game is over 4 hours of play"},
+        {"the largest frame there is", crafted([](SaveGame& s) { s.frame = std::numeric_limits<long>::max(); }),
+         "the saved game is over 4 hours of play"},
         {"a frame past the bound", crafted([](SaveGame& s) { s.frame = kSaveFramesMax + 1; }),
          "the saved game is over 4 hours of play"},
         {"a frame of 30 digits", edited(frame, "frame " + std::string(30, '9') + "\n"), "the saved game is over 4 hours of play"},
-        {"another build's snapshot and frame 99999999999",
+        {"another build's snapshot and the largest frame",
          crafted([](SaveGame& s) {
              s.layout ^= 1;
              s.snapshot = "laid out otherwise";
-             s.frame = 99999999999;
+             s.frame = std::numeric_limits<long>::max();  // 2^31 - 1 where long has 32 bits (Windows)
          }),
          "the saved game is over 4 hours of play"},
         {"more keys than the bound",
@@ -540,6 +551,7 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     ASSERT_EQ(asItWas.trace.size(), 2049u);
     ASSERT_FALSE(asItWas.state.empty());
     for (const auto& c : cases) {
+        if (!kPipesInFolders && (c.name == std::string("a named pipe") || c.name == std::string("a device"))) continue;
         std::filesystem::remove(options.savePath);
         if (c.bytes) write_text(options.savePath, *c.bytes);
         else if (specials.count(c.name)) specials.at(c.name)(options.savePath);
@@ -551,6 +563,7 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
         EXPECT_EQ(p.facts.frames, 2050) << c.name;
         EXPECT_TRUE(watched == asItWas) << c.name << ": the game went on otherwise";
     }
+    if (!kPipesInFolders) GTEST_SKIP() << "a named pipe and a device as the save: neither stands in a folder on Windows";
 }
 
 TEST_F(PlayerRun, RewindStepsBackFrameByFrameToTheStateOfThatFrame) {
