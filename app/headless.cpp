@@ -24,7 +24,10 @@ int run_headless(const HeadlessOptions& options) {
     KeyScript script;
     if (!options.keys.empty() && !load_key_script_or_say(options.keys, script)) return 2;
     const GameData folder = options.data ? GameData{} : data_in_folder(options.dataDir);
-    const GameData& data = options.data ? *options.data : folder;
+    return run_level_headless(options, options.data ? *options.data : folder, script);
+}
+
+int run_level_headless(const HeadlessOptions& options, const GameData& data, const KeyScript& script) {
     RunFiles files;
     files.data = &data;
     files.keyOption = "--keys";

@@ -7,6 +7,10 @@
 #include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/pack_run.h"
+#include "player/level_wins.h"
+#include "run/pack_check.h"
+#include "run/run_state.h"
 #include "player/player.h"
 #include "player/save_file.h"
 #include "player/settings.h"
@@ -72,6 +76,22 @@ int write_settings(const std::string& path, const SettingsFile& file, const Sett
     return 0;
 }
 
+int say_no_level(const std::string& path, int count, int level) {
+    std::fprintf(stderr, "zeltrona: pack %s has %d level%s; there is no level %d\n", shown(path.empty() ? "." : path, kShownPath).c_str(),
+                 count, count == 1 ? "" : "s", level);
+    return 2;
+}
+
+// Opens the pack, or says on one line what is wrong with it (status 2).
+int open_pack_or_say(const std::string& path, int level, Pack& pack) {
+    if (const std::string why = open_pack(path, pack); !why.empty()) {
+        std::fprintf(stderr, "zeltrona: %s\n", why.c_str());
+        return 2;
+    }
+    if (level > level_count(pack)) return say_no_level(path, level_count(pack), level);
+    return 0;
+}
+
 // What a run ended early by a stop signal returns, else `status`.
 int unless_stopped(int status) {
     const int n = stop_signal();
@@ -113,22 +133,35 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
     return status ? status : 1;
 }
 
-int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const Settings& settings) {
-    KeyScript script;
-    SessionOptions session;
-    const GameData data = data_in_folder(dataDir);
-    if (!o.replay.empty()) {
-        if (!load_key_script_or_say(o.replay, script)) return 2;
-        session.replay = &script;
+// The recording of a run: as it always was for one level; for several, a
+// "#level N" mark before each level's header and keys.
+std::string recording_of(const std::vector<std::string>& levels, const std::vector<LevelEnd>& ends, bool several) {
+    std::string text;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (several) text += level_mark_line(ends[i].level);
+        text += levels[i].substr(std::strlen(kRecordingTitle));
     }
+    return text;
+}
+
+int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const Settings& settings) {
+    LevelScripts scripts;
+    if (!o.replay.empty() && !load_level_scripts_or_say(o.replay, scripts)) return 2;
+    // A level chosen plays alone; a pack from its first level to its last.
+    const int first = o.level ? o.level : 1;
+    const int last = o.level || o.watch ? first : level_count(pack);
+    const bool several = last > first;
+    GameData data = pack.data;
     RunFiles files;
     files.data = &data;
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
-    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
-    if (const int status = refuse_clashes(files)) return status;
-    say_if_other_data(script, o.replay, data);
+    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}, {"the levels won", wins_path()}};
+    for (data.level = first; data.level <= last; ++data.level) {
+        if (const int status = refuse_clashes(files)) return status;
+        if (!o.replay.empty()) say_if_other_data(level_keys(scripts, data.level), o.replay, data);
+    }
     if (const int status = open_run_outputs(files)) return status;
     std::FILE* record = nullptr;
     if (!o.record.empty()) {
@@ -144,44 +177,62 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
         }
     }
     const WindowOptions w = window_options(o, settings);
-    use_game_data(data);
-    PlayerOptions player;
-    player.assists = o.replay.empty();
-    player.savePath = quicksave_path();
-    player.data = data_fingerprint(data);
-    player.level = data.level;
-    player.timer = o.timer;
-    player.speed = o.speed;
-    player.bindings = settings.bindings;
-    player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : script.fromColumn;
     int status = 1;
+    RunFacts facts;
+    std::vector<LevelEnd> ends;
+    std::vector<std::string> recordings;
     try {
         use_sdl_host(w);
-        if (o.watch) {
-            status = play_watched(data, session, player);
-        } else {
-            begin_session(session);
-            begin_timeline();
-            begin_window_player(player);
-            status = run_program(sdl_host_report_fatal);
+        for (int level = first; level <= last; ++level) {
+            if (level > first) reset_run();  // the next level on a fresh machine
+            data.level = level;
+            use_game_data(data);
+            SessionOptions session;
+            if (!o.replay.empty()) session.replay = &level_keys(scripts, level);
+            PlayerOptions player;
+            player.assists = o.replay.empty();
+            player.savePath = quicksave_path();
+            player.data = data_fingerprint(data);
+            player.level = level;
+            player.timer = o.timer;
+            player.speed = o.speed;
+            player.bindings = settings.bindings;
+            player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : level_keys(scripts, level).fromColumn;
+            if (o.watch) {
+                status = play_watched(data, session, player);
+            } else {
+                begin_session(session);
+                begin_timeline();
+                begin_window_player(player);
+                status = run_program(sdl_host_report_fatal);
+            }
+            facts = player_facts();
+            recordings.push_back(player_recording());
+            end_window_player();
+            end_timeline();
+            end_session();
+            ends.push_back({level, facts.end, facts.frames});
+            if (status == 0 && facts.end && std::strcmp(facts.end, "well done") == 0) {
+                int error = 0;  // a level won is remembered; not being able to is no reason to stop
+                if (!remember_won(wins_path(), player.data, level_label(pack, level) + " of " + pack_label(pack), error))
+                    std::fprintf(stderr, "zeltrona: cannot remember the level won in %s: %s\n",
+                                 shown(wins_path(), kShownPath).c_str(), os::error_text(error).c_str());
+            }
+            if (o.watch || status != 0 || sdl_host_closed() || stop_signal() || level == last || !goes_on(ends.back(), pack)) break;
         }
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
         status = exit.status;
     }
-    const RunFacts facts = player_facts();
-    const std::string recording = player_recording();
-    end_window_player();
-    end_timeline();
-    end_session();
     sdl_host_shutdown();
     if (record) {
         errno = 0;  // the write's own reason, not one left from the game
-        if (std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
+        if (std::fputs(recording_of(recordings, ends, several).c_str(), record) < 0)
             files.outputs[0].out.error = errno ? errno : EIO;
     }
-    if (facts.end && status == 0 && !o.watch) std::printf("%s\n", end_line(facts).c_str());  // the watch says each
+    if (status == 0 && !several && facts.end && !o.watch) std::printf("%s\n", end_line(facts).c_str());  // the watch says each
+    if (status == 0 && several && !ends.empty() && ends.front().end) std::fputs(pack_end_text(pack, ends).c_str(), stdout);
     return close_run_outputs(files, finish_stdout(status));
 }
 #endif
@@ -210,20 +261,30 @@ int main(int argc, char** argv) {
     // started in: the game reads its own files from dataDir by name.
     if (o.check) {
         const std::string dir = !o.dataDir.empty() ? o.dataDir : !o.checkDir.empty() ? o.checkDir : ".";
-        return unless_stopped(finish_stdout(check_level(dir, std::cout)));
+        if (os::kind_of(dir) != os::Kind::File && os::kind_of(os::join_path(dir, kManifestName)) == os::Kind::Missing) {
+            if (o.level > 1) return say_no_level(dir, 1, o.level);
+            return unless_stopped(finish_stdout(check_level(dir, std::cout)));
+        }
+        Pack pack;
+        if (const int status = open_pack_or_say(dir, o.level, pack)) return status;
+        return unless_stopped(finish_stdout(check_pack(pack, o.level, std::cout)));
     }
     const std::string dataDir = o.dataDir.empty() ? default_data_dir() : o.dataDir;
     int folderError = 0;
-    if (!dataDir.empty() && os::kind_of(dataDir, &folderError) != os::Kind::Folder && !folderError) folderError = ENOTDIR;
+    const os::Kind dataKind = dataDir.empty() ? os::Kind::Folder : os::kind_of(dataDir, &folderError);
+    if (dataKind != os::Kind::Folder && dataKind != os::Kind::File && !folderError) folderError = ENOTDIR;
     if (folderError) {
         std::fprintf(stderr, "zeltrona: cannot read the data folder %s: %s\n", shown(dataDir, kShownPath).c_str(),
                      os::error_text(folderError).c_str());
         return 2;
     }
+    Pack pack;
+    if (const int status = open_pack_or_say(dataDir, o.level, pack)) return status;
     if (o.headless) {
         HeadlessOptions run = o.run;
         run.dataDir = dataDir;
-        return run_headless(run);
+        run.level = o.level;
+        return run_pack_headless(run, pack);
     }
 #if !ZD_HAVE_WINDOW && ZD_WINDOW_PROGRAM
     // The window's program reads the settings itself.
@@ -237,7 +298,7 @@ int main(int argc, char** argv) {
     if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, file, settings));
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, file, settings));
-    return run_window(merged, dataDir, settingsPath, settings);
+    return run_window(merged, pack, settingsPath, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

@@ -6,7 +6,8 @@
 #include "app/headless.h"
 
 struct Options {
-    std::string dataDir;
+    std::string dataDir;  // --data PACK, or the pack named alone
+    int level = 0;        // --level N; 0: the whole pack
     bool headless = false;
     HeadlessOptions run;  // with --headless
     int fps = 70;

@@ -33,6 +33,8 @@ enum class Kind { Missing, File, Folder, Pipe, Socket, Device };
 Kind kind_of(const std::string& path, int* error = nullptr);
 // "a named pipe", "a socket", "a device", "a folder"...
 const char* kind_name(Kind kind);
+// Whether `path` itself is a symbolic link (its target not looked at).
+bool is_link(const std::string& path);
 
 // Device and inode, or what stands for them: two paths of one file, by
 // names, links, hard links or bind mounts, have one FileId.

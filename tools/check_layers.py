@@ -54,6 +54,7 @@ ROOM_HEADERS = {"hosts/sdl": {"sdl_host.h"}}
 LIBRARIES = {
     "SDL":        (r"(SDL2/)?SDL\w*\.h", "SDL_", {"hosts/sdl"}),
     "libpng":     (r"png\w*\.h", "png_", {"tools/zdtool"}),
+    "libzip":     (r"zip\w*\.h", "zip_", {"run"}),
     "emscripten": (r"emscripten(/[\w/]+)?\.h", "emscripten_", {"hosts/web", "web"}),
 }
 # Limits only the system knows, which a file outside os/ has no use for.

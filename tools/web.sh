@@ -13,7 +13,7 @@ out=${ZD_WEB_DIR:-build-web}
 [[ $out == /* ]] || out=$PWD/$out
 jobs=${ZD_JOBS:-4}
 
-bash tools/install_missing.sh build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev emscripten nodejs
+bash tools/install_missing.sh build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev libzip-dev emscripten nodejs
 # Debian's emcc finds its node modules only here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 

@@ -276,6 +276,8 @@ void sdl_host_report_fatal(const FatalError& error) {
     set_fatal_wait(false);
 }
 
+bool sdl_host_closed() { return self.started && quit_asked(); }
+
 void sdl_host_shutdown() {
     close_audio();
     close_pads();

@@ -1,0 +1,103 @@
+#include "app/pack_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/run_files.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "player/run_facts.h"
+#include "run/game.h"
+#include "run/run_state.h"
+#include "run/session.h"
+
+namespace {
+
+std::string time_of(long frames, const char* end) {
+    RunFacts f;
+    f.frames = frames;
+    f.end = end;
+    return end_line(f);
+}
+
+}  // namespace
+
+bool goes_on(const LevelEnd& e, const Pack& pack) {
+    return e.end && std::strcmp(e.end, "well done") == 0 && e.level < level_count(pack);
+}
+
+std::string pack_end_text(const Pack& pack, const std::vector<LevelEnd>& ends) {
+    std::string text;
+    long all = 0;
+    for (const LevelEnd& e : ends) {
+        text += level_label(pack, e.level) + ": " + time_of(e.frames, e.end) + "\n";
+        all += e.frames;
+    }
+    if (ends.empty()) return text;
+    const LevelEnd& last = ends.back();
+    const std::string name = "pack \"" + shown(pack_label(pack)) + "\"";
+    const bool done = last.end && std::strcmp(last.end, "well done") == 0 && last.level == level_count(pack);
+    if (done) return text + name + " done in " + time_of(all, nullptr).substr(std::strlen("stopped at ")) + "\n";
+    const std::string how = last.end ? last.end : "stopped";
+    return text + name + ": " + how + " at level " + std::to_string(last.level) + " in " +
+           time_of(all, nullptr).substr(std::strlen("stopped at ")) + "\n";
+}
+
+bool load_level_scripts_or_say(const std::string& path, LevelScripts& out) {
+    std::string text;
+    std::string why = read_key_script_text(path.c_str(), text);
+    if (why.empty()) {
+        out = split_level_script(text);
+        why = out.error;
+    }
+    if (why.empty()) return true;
+    std::fprintf(stderr, "zeltrona: key script %s: %s\n", shown(path, kShownPath).c_str(), why.c_str());
+    return false;
+}
+
+int run_pack_headless(const HeadlessOptions& options, const Pack& pack) {
+    LevelScripts scripts;
+    if (!options.keys.empty() && !load_level_scripts_or_say(options.keys, scripts)) return 2;
+    GameData data = pack.data;
+    if (options.level || !scripts.marked) {
+        data.level = options.level ? options.level : 1;
+        return run_level_headless(options, data, level_keys(scripts, data.level));
+    }
+    if (!options.screens.empty()) {
+        std::fprintf(stderr, "zeltrona: --screens goes with one level of a pack: give --level N too\n");
+        return 2;
+    }
+    RunFiles files;
+    files.data = &data;
+    files.keyOption = "--keys";
+    files.keyScript = options.keys;
+    if (!options.trace.empty()) files.outputs.push_back({"--trace", options.trace, {}});
+    if (!options.tones.empty()) files.outputs.push_back({"--tones", options.tones, {}});
+    for (data.level = 1; data.level <= level_count(pack); ++data.level)
+        if (const int status = refuse_clashes(files)) return status;
+    for (data.level = 1; data.level <= level_count(pack); ++data.level)
+        say_if_other_data(level_keys(scripts, data.level), options.keys, data);
+    if (const int status = open_run_outputs(files)) return status;
+
+    std::vector<LevelEnd> ends;
+    int status = 0;
+    for (int level = 1; level <= level_count(pack); ++level) {
+        reset_run();  // each level on a fresh machine, as a program started anew
+        data.level = level;
+        SessionOptions session;
+        session.replay = &level_keys(scripts, level);
+        session.frameLimit = options.frames;
+        for (const RunOutput& o : files.outputs)
+            (o.option == std::string("--trace") ? session.trace : session.tones) = o.out.file;
+        use_game_data(data);
+        use_virtual_host();
+        begin_session(session);
+        status = run_program(report_fatal_to_stderr);
+        end_session();
+        ends.push_back({level, closingText, sessionState.frame});
+        if (status != 0 || !goes_on(ends.back(), pack)) break;
+    }
+    status = close_run_outputs(files, status);
+    if (status == 0) std::fputs(pack_end_text(pack, ends).c_str(), stdout);
+    return status;
+}
