@@ -65,9 +65,9 @@ std::string pack_label(const Pack& p);
 // The zip's entries as files held by name, checked against the bounds and
 // for names that climb out of the pack. "" when good, else what is wrong.
 std::string read_zip(const std::string& bytes, HeldFiles& out);
-// Writes `files` as a zip at `path`, replacing a file there only whole.
-// "" when written, else why not.
-std::string write_zip(const std::string& path, const HeldFiles& files);
+// `files` as the bytes of a zip, the same bytes for the same files. "" when
+// made, else why not.
+std::string make_zip(const HeldFiles& files, std::string& bytes);
 
 // A name that stays inside the pack: relative, no "..", "." or empty part,
 // no backslash, colon or control character.

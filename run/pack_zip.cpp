@@ -92,7 +92,7 @@ std::string read_zip(const std::string& bytes, HeldFiles& out) {
     return {};
 }
 
-std::string write_zip(const std::string& path, const HeldFiles& files) {
+std::string make_zip(const HeldFiles& files, std::string& bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -120,7 +120,6 @@ std::string write_zip(const std::string& path, const HeldFiles& files) {
         why = std::string("cannot make the zip: ") + zip_strerror(zip);
         zip_discard(zip);
     }
-    std::string bytes;
     zip_stat_t st;
     if (why.empty() && (zip_source_stat(buffer, &st) != 0 || zip_source_open(buffer) != 0)) why = "cannot read the zip made";
     if (why.empty()) {
@@ -129,9 +128,5 @@ std::string write_zip(const std::string& path, const HeldFiles& files) {
         zip_source_close(buffer);
     }
     zip_source_free(buffer);
-    if (!why.empty()) return why;
-    int writeError = 0;
-    if (!write_whole_file(path, bytes.data(), bytes.size(), writeError))
-        return "cannot write " + shown(path, kShownPath) + ": " + os::error_text(writeError);
-    return {};
+    return why;
 }
