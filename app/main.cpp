@@ -133,24 +133,14 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
     return status ? status : 1;
 }
 
-// The recording of a run: as it always was for one level; for several, a
-// "#level N" mark before each level's header and keys.
-std::string recording_of(const std::vector<std::string>& levels, const std::vector<LevelEnd>& ends, bool several) {
-    std::string text;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        if (several) text += level_mark_line(ends[i].level);
-        text += levels[i].substr(std::strlen(kRecordingTitle));
-    }
-    return text;
-}
-
 int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const Settings& settings) {
     LevelScripts scripts;
     if (!o.replay.empty() && !load_level_scripts_or_say(o.replay, scripts)) return 2;
     // A level chosen plays alone; a pack from its first level to its last.
-    const int first = o.level ? o.level : 1;
-    const int last = o.level || o.watch ? first : level_count(pack);
-    const bool several = last > first;
+    PackPlay play;
+    play.pack = &pack;
+    play.first = o.level ? o.level : 1;
+    play.last = o.level || o.watch ? play.first : level_count(pack);
     GameData data = pack.data;
     RunFiles files;
     files.data = &data;
@@ -158,7 +148,7 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
     files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}, {"the levels won", wins_path()}};
-    for (data.level = first; data.level <= last; ++data.level) {
+    for (data.level = play.first; data.level <= play.last; ++data.level) {
         if (const int status = refuse_clashes(files)) return status;
         if (!o.replay.empty()) say_if_other_data(level_keys(scripts, data.level), o.replay, data);
     }
@@ -177,63 +167,38 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
         }
     }
     const WindowOptions w = window_options(o, settings);
-    int status = 1;
-    RunFacts facts;
-    std::vector<LevelEnd> ends;
-    std::vector<std::string> recordings;
+    if (!o.replay.empty()) play.replay = &scripts;
+    play.player.assists = o.replay.empty();
+    play.player.savePath = quicksave_path();
+    play.player.timer = o.timer;
+    play.player.speed = o.speed;
+    play.player.bindings = settings.bindings;
+    play.player.fromColumn = o.fromColumn;
+    if (o.watch) play.watch = play_watched;
+    play.winsPath = wins_path();
+    play.report = sdl_host_report_fatal;
+    play.closed = sdl_host_closed;
+    PackPlayed played;
     try {
         use_sdl_host(w);
-        for (int level = first; level <= last; ++level) {
-            if (level > first) reset_run();  // the next level on a fresh machine
-            data.level = level;
-            use_game_data(data);
-            SessionOptions session;
-            if (!o.replay.empty()) session.replay = &level_keys(scripts, level);
-            PlayerOptions player;
-            player.assists = o.replay.empty();
-            player.savePath = quicksave_path();
-            player.data = data_fingerprint(data);
-            player.level = level;
-            player.timer = o.timer;
-            player.speed = o.speed;
-            player.bindings = settings.bindings;
-            player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : level_keys(scripts, level).fromColumn;
-            if (o.watch) {
-                status = play_watched(data, session, player);
-            } else {
-                begin_session(session);
-                begin_timeline();
-                begin_window_player(player);
-                status = run_program(sdl_host_report_fatal);
-            }
-            facts = player_facts();
-            recordings.push_back(player_recording());
-            end_window_player();
-            end_timeline();
-            end_session();
-            ends.push_back({level, facts.end, facts.frames});
-            if (status == 0 && facts.end && std::strcmp(facts.end, "well done") == 0) {
-                int error = 0;  // a level won is remembered; not being able to is no reason to stop
-                if (!remember_won(wins_path(), player.data, level_label(pack, level) + " of " + pack_label(pack), error))
-                    std::fprintf(stderr, "zeltrona: cannot remember the level won in %s: %s\n",
-                                 shown(wins_path(), kShownPath).c_str(), os::error_text(error).c_str());
-            }
-            if (o.watch || status != 0 || sdl_host_closed() || stop_signal() || level == last || !goes_on(ends.back(), pack)) break;
-        }
+        play_pack_levels(play, played);
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
-        status = exit.status;
+        played.status = exit.status;
     }
     sdl_host_shutdown();
+    if (played.ends.empty()) played.recording = player_recording();  // no game began: its header alone
+    if (!played.winError.empty())
+        std::fprintf(stderr, "zeltrona: cannot remember the level won in %s: %s\n", shown(wins_path(), kShownPath).c_str(),
+                     played.winError.c_str());
     if (record) {
         errno = 0;  // the write's own reason, not one left from the game
-        if (std::fputs(recording_of(recordings, ends, several).c_str(), record) < 0)
+        if (std::fputs(played.recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
             files.outputs[0].out.error = errno ? errno : EIO;
     }
-    if (status == 0 && !several && facts.end && !o.watch) std::printf("%s\n", end_line(facts).c_str());  // the watch says each
-    if (status == 0 && several && !ends.empty() && ends.front().end) std::fputs(pack_end_text(pack, ends).c_str(), stdout);
-    return close_run_outputs(files, finish_stdout(status));
+    if (!o.watch) std::fputs(pack_played_text(play, played).c_str(), stdout);  // the watch says each
+    return close_run_outputs(files, finish_stdout(played.status));
 }
 #endif
 

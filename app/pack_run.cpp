@@ -7,41 +7,10 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "player/run_facts.h"
+#include "player/start_column.h"
 #include "run/game.h"
 #include "run/run_state.h"
 #include "run/session.h"
-
-namespace {
-
-std::string time_of(long frames, const char* end) {
-    RunFacts f;
-    f.frames = frames;
-    f.end = end;
-    return end_line(f);
-}
-
-}  // namespace
-
-bool goes_on(const LevelEnd& e, const Pack& pack) {
-    return e.end && std::strcmp(e.end, "well done") == 0 && e.level < level_count(pack);
-}
-
-std::string pack_end_text(const Pack& pack, const std::vector<LevelEnd>& ends) {
-    std::string text;
-    long all = 0;
-    for (const LevelEnd& e : ends) {
-        text += level_label(pack, e.level) + ": " + time_of(e.frames, e.end) + "\n";
-        all += e.frames;
-    }
-    if (ends.empty()) return text;
-    const LevelEnd& last = ends.back();
-    const std::string name = "pack \"" + shown(pack_label(pack)) + "\"";
-    const bool done = last.end && std::strcmp(last.end, "well done") == 0 && last.level == level_count(pack);
-    if (done) return text + name + " done in " + time_of(all, nullptr).substr(std::strlen("stopped at ")) + "\n";
-    const std::string how = last.end ? last.end : "stopped";
-    return text + name + ": " + how + " at level " + std::to_string(last.level) + " in " +
-           time_of(all, nullptr).substr(std::strlen("stopped at ")) + "\n";
-}
 
 bool load_level_scripts_or_say(const std::string& path, LevelScripts& out) {
     std::string text;
@@ -92,7 +61,9 @@ int run_pack_headless(const HeadlessOptions& options, const Pack& pack) {
         use_game_data(data);
         use_virtual_host();
         begin_session(session);
+        start_levels_at_column(session.replay->fromColumn);
         status = run_program(report_fatal_to_stderr);
+        if (start_column_refused()) std::fprintf(stderr, "zeltrona: %s\n", start_refused_text().c_str());
         end_session();
         ends.push_back({level, closingText, sessionState.frame});
         if (status != 0 || !goes_on(ends.back(), pack)) break;
