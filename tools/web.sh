@@ -33,7 +33,7 @@ if [[ ! -f $deps/lib/libzip.a || ! -f $deps/lib/libz.a ]]; then
   (
     cd "$out/deps-src"
     for pkg in zlib:zlib1g-dev libzip:libzip-dev; do
-      apt-get source -qq --download-only "${pkg%%:*}=$(dpkg-query -W -f='${Version}' "${pkg#*:}")" >/dev/null 2>&1
+      apt-get source -qq --download-only "${pkg%%:*}=$(dpkg-query -W -f='${source:Version}' "${pkg#*:}")" >/dev/null 2>&1
       dpkg-source -x --no-check ./"${pkg%%:*}"_*.dsc "${pkg%%:*}" >/dev/null
     done
     cd zlib
@@ -53,7 +53,7 @@ if [[ ! -f $deps/lib/libzip.a || ! -f $deps/lib/libz.a ]]; then
 fi
 
 echo "== the page (emscripten)"
-EM_PKG_CONFIG_PATH="$deps/lib/pkgconfig" emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_WEB_DEPS="$deps" \
   -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF -DZD_WEB_GAME_DIR="$out/native/pack" >/dev/null
 cmake --build "$out" -j "$jobs"
 echo "page: $out/site/index.html"
