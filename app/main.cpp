@@ -136,11 +136,12 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
 int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const Settings& settings) {
     LevelScripts scripts;
     if (!o.replay.empty() && !load_level_scripts_or_say(o.replay, scripts)) return 2;
-    // A level chosen plays alone; a pack from its first level to its last.
+    // A level chosen plays alone, and so does level 1 with a replay of one
+    // level's keys; else a pack goes from its first level to its last.
     PackPlay play;
     play.pack = &pack;
     play.first = o.level ? o.level : 1;
-    play.last = o.level || o.watch ? play.first : level_count(pack);
+    play.last = o.level || o.watch || (!o.replay.empty() && !scripts.marked) ? play.first : level_count(pack);
     GameData data = pack.data;
     RunFiles files;
     files.data = &data;

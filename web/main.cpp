@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     PackPlay play;
     play.pack = &pack;
     play.first = level ? level : 1;
-    play.last = level ? level : level_count(pack);
+    play.last = level ? level : !replay.empty() && !script.marked ? 1 : level_count(pack);  // one level's keys: level 1
     if (!replay.empty()) play.replay = &script;
     play.player.assists = replay.empty();
     play.player.savePath = state_folder() + "/quicksave";
