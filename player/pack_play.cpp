@@ -60,6 +60,7 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
         player.data = data_fingerprint(data);
         player.level = level;
         if (player.fromColumn < 0) player.fromColumn = session.replay ? session.replay->fromColumn : -1;
+        if (several) player.levelName = "level " + std::to_string(level);
         struct Ending {  // the observers go, whatever ended the run
             ~Ending() {
                 end_window_player();

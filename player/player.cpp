@@ -55,7 +55,7 @@ void refresh() {
     if (paused) lines.push_back(centred("paused", pausedRow));
     if (!message.empty() && ph.seconds() < messageUntil) lines.push_back(centred(message, 23));
     else message.clear();
-    const std::string corner = timerShown ? format_timer(sessionState.frame) : "";
+    const std::string corner = timerShown ? (opts.levelName.empty() ? "" : opts.levelName + " ") + format_timer(sessionState.frame) : "";
     bool same = anythingShown && corner == cornerShown && lines.size() == linesShown.size();
     for (std::size_t i = 0; same && i < lines.size(); ++i)
         same = lines[i].text == linesShown[i].text && lines[i].col == linesShown[i].col && lines[i].row == linesShown[i].row;
@@ -86,7 +86,8 @@ void quicksave() {
     save_snapshot(*snap);
     s.snapshot = snapshot_bytes(*snap);
     int error = 0;
-    if (write_user_file(opts.savePath, save_bytes(s), error)) say("saved at " + format_timer(s.frame));
+    if (write_user_file(opts.savePath, save_bytes(s), error))
+        say((opts.levelName.empty() ? "" : opts.levelName + " ") + "saved at " + format_timer(s.frame));
     else say("cannot save: " + os::error_text(error));
 }
 

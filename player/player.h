@@ -16,6 +16,7 @@ struct PlayerOptions {
     std::string savePath;     // "" for no saves
     std::uint64_t data = 0;   // data_fingerprint of the game's files
     int level = 1;            // the level of the data played
+    std::string levelName;    // "level 2" in a pack of several, with the timer and the save's word; "" for one
     bool timer = false;
     int speed = 100;
     bool assists = true;      // saves and rewind; off in a replay
