@@ -246,6 +246,10 @@ int main(int argc, char** argv) {
     }
     Pack pack;
     if (const int status = open_pack_or_say(dataDir, o.level, pack)) return status;
+    if (o.watch && pack.zip) {  // a zip's files are not the ones a maker saves
+        std::fprintf(stderr, "zeltrona: --watch plays a level in a folder, not in a zip\n");
+        return 2;
+    }
     if (o.headless) {
         HeadlessOptions run = o.run;
         run.dataDir = dataDir;

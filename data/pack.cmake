@@ -6,7 +6,7 @@
 #
 # The campaign's levels, in the order they are played after today's: the
 # one list to change when a level is added, moved or taken out.
-set(ZD_CAMPAIGN_LEVELS)
+set(ZD_CAMPAIGN_LEVELS 2 3 4 5 6)
 
 set(ZD_PACK_DIR ${CMAKE_BINARY_DIR}/pack)
 set(zd_pack_files)

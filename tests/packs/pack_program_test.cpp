@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,14 @@ std::map<std::string, std::string> tree(const std::string& dir) {
         t[rel] = e.is_symlink() ? "link" : e.is_regular_file() ? read_file(e.path().string()) : "folder";
     }
     return t;
+}
+
+// m:ss.cc at 70 frames a second, as the end lines say it.
+std::string format_time(long frames) {
+    const long hundredths = (frames * 100 + 35) / 70;
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+    return text;
 }
 
 const std::string kHead = "name: Test pack\nauthor: the tests\nlicence: CC0-1.0\n";
@@ -364,6 +373,41 @@ TEST(PackOfLevels, ChecksEveryLevelAndBuildsAZipThatPlaysAlike) {
     const Ran zeltronaCheck = run({ZD_GAME_BINARY, "--check", s.path("p.zip")}, s);
     EXPECT_EQ(zeltronaCheck.status, 0) << zeltronaCheck.out;
     EXPECT_EQ(lines_of(zeltronaCheck.out).size(), 4u) << zeltronaCheck.out;
+}
+
+// The shipped campaign, played through headless level by level with each
+// level's winning script: every level's end line, then the pack's.
+TEST(ShippedCampaign, PlaysThroughLevelByLevelWithEachEndLine) {
+    Pack pack;
+    ASSERT_EQ(open_pack(ZD_PACK_DIR, pack), "");
+    ASSERT_GE(level_count(pack), 6);
+    for (const auto& e : fs::directory_iterator(ZD_DATA_SRC "/campaign")) {  // none left out of the pack's list
+        if (!fs::exists(e.path() / "level.map")) continue;
+        bool listed = false;
+        for (const PackLevel& l : pack.manifest.levels) listed = listed || l.folder == e.path().filename().string();
+        EXPECT_TRUE(listed) << e.path() << " is not in ZD_CAMPAIGN_LEVELS (data/pack.cmake)";
+    }
+    Scratch s;
+    std::string script, expected;
+    long all = 0;
+    for (int level = 1; level <= level_count(pack); ++level) {
+        const std::string folder = pack.manifest.levels[static_cast<std::size_t>(level - 1)].folder;
+        const std::string keys = read_file(folder == "." ? std::string(ZD_REPLAYS "/win.keys")
+                                                         : std::string(ZD_REPLAYS "/campaign/") + folder + "/win.keys");
+        ASSERT_FALSE(keys.empty()) << "no winning script for level " << level;
+        const std::size_t at = keys.find("# end: frame ");
+        ASSERT_NE(at, std::string::npos);
+        const long frames = std::stol(keys.substr(at + 13));
+        all += frames;
+        script += "#level " + std::to_string(level) + "\n" + keys;
+        expected += level_label(pack, level) + ": well done in " + format_time(frames) + ", " + std::to_string(frames) + " frames\n";
+    }
+    expected += "pack \"" + pack.manifest.name + "\" done in " + format_time(all) + ", " + std::to_string(all) + " frames\n";
+    s.write("campaign.keys", script);
+    const Ran r = run({ZD_GAME_BINARY, "--headless", ZD_PACK_DIR, "--keys", s.path("campaign.keys"), "--frames", "10000"}, s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
 }
 
 }  // namespace
