@@ -30,6 +30,7 @@ if [[ ! -f $deps/lib/libzip.a || ! -f $deps/lib/libz.a ]]; then
   echo "== zlib and libzip for the page (Debian's sources)"
   rm -rf "$deps" "$out/deps-src"
   mkdir -p "$out/deps-src"
+  bash tools/windows/deb_src.sh libzip  # the deb-src entries, where the machine has none (the Windows build's too)
   (
     cd "$out/deps-src"
     for pkg in zlib:zlib1g-dev libzip:libzip-dev; do
