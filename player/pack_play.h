@@ -31,7 +31,7 @@ struct PackPlay {
     void (*report)(const FatalError&) = nullptr;
     bool (*closed)() = nullptr;            // the player closed the window
     // Plays one level over and over as its files change (zeltrona --watch),
-    // instead of once; the level's run is left begun, as after play_run.
+    // instead of once; the level's run is left begun, as after run_program.
     int (*watch)(const GameData& data, const SessionOptions& session, PlayerOptions player) = nullptr;
 };
 
@@ -43,7 +43,7 @@ struct PackPlayed {
     std::string winError;   // why a level won could not be remembered, "" when it was
 };
 
-// Plays on the window host that started last; throws what play_run throws.
+// Plays on the window host that started last; throws what run_program throws.
 void play_pack_levels(const PackPlay& play, PackPlayed& out);
 // The line or lines the standard output gets at the end, "" for none.
 std::string pack_played_text(const PackPlay& play, const PackPlayed& played);
