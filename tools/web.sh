@@ -54,7 +54,7 @@ if [[ ! -f $deps/lib/libzip.a || ! -f $deps/lib/libz.a ]]; then
 fi
 
 echo "== the page (emscripten)"
-emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_WEB_DEPS="$deps" \
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_ZIP_PREFIX="$deps" \
   -DZD_WINDOW=OFF -DZD_TESTS=OFF -DZD_BENCH=OFF -DZD_WEB_GAME_DIR="$out/native/pack" >/dev/null
 cmake --build "$out" -j "$jobs"
 echo "page: $out/site/index.html"

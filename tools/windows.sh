@@ -6,7 +6,7 @@
 #   bash tools/windows.sh [package]
 # `package` also makes build-windows/zeltrona-VERSION-windows-x64.zip and the
 # installer build-windows/zeltrona-VERSION-setup-x64.exe.
-# Installs what is missing. SDL2 is built from Debian's own source package
+# Installs what is missing. SDL2 and libzip are built from Debian's own source packages
 # (source entries are derived from the machine's package sources when apt
 # has none) and kept in build-windows/deps with GoogleTest, so a second run
 # only rebuilds the game. The game's data and icons are made by a native
@@ -25,8 +25,8 @@ toolchain=$top/tools/windows/mingw.cmake
 step() { echo "== $1 ($(date +%T))"; }
 
 step "what the build needs"
-need=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev dpkg-dev
-  g++-mingw-w64-x86-64-posix wine wine64)
+need=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev libzip-dev dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 [[ $tests == ON ]] && need+=(googletest)
 [[ $mode == package ]] && need+=(nsis zip)
 bash tools/install_missing.sh "${need[@]}"
@@ -59,6 +59,20 @@ if [[ -z $sdl_src ]]; then
   [[ -n $sdl_src ]] || { echo "apt-get source libsdl2 gave no source folder" >&2; exit 1; }
 fi
 build_dep sdl2 "$sdl_src" "$(basename "$sdl_src")" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
+# libzip, for level packs, of the version the native build uses, static, over
+# the cross compiler's zlib.
+zip_version=$(dpkg-query -W -f='${source:Version}' libzip-dev)
+zip_src=$deps/src/libzip-$zip_version
+if [[ ! -d $zip_src ]]; then
+  step "libzip's Debian source package"
+  bash tools/windows/deb_src.sh libzip
+  rm -rf "$deps/src/libzip-get" && mkdir -p "$deps/src/libzip-get"
+  (cd "$deps/src/libzip-get" && apt-get source -qq --download-only "libzip=$zip_version" >/dev/null 2>&1 &&
+     dpkg-source -x --no-check ./libzip_*.dsc "$zip_src" >/dev/null) || { echo "apt-get source libzip=$zip_version failed" >&2; exit 1; }
+fi
+build_dep libzip "$zip_src" "libzip-$zip_version" -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_GNUTLS=OFF \
+  -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF
 [[ $tests == ON ]] && build_dep googletest /usr/src/googletest "googletest-$(dpkg-query -W -f='${Version}' googletest)" \
   -DBUILD_GMOCK=OFF
 

@@ -127,6 +127,13 @@ Kind kind_of(const std::string& path, int* error) {
     return s.kind;
 }
 
+// A symbolic link or a junction: a reparse point that leads elsewhere.
+bool is_link(const std::string& path) {
+    if (names_a_device(path)) return false;
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool file_id(const std::string& path, FileId& id) {
     const Stat s = stat_path(path);
     if (s.kind != Kind::File && s.kind != Kind::Folder) return false;
