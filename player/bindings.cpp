@@ -1,5 +1,6 @@
 #include "player/bindings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -145,24 +146,18 @@ std::string key_list(const std::vector<int>& codes, bool pad) {
     return s;
 }
 
-bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad) {
+bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::vector<std::string>& bad) {
     out.clear();
+    bad.clear();
     const std::string all = trimmed(text);
     if (all.empty() || same_text(all, "none")) return true;
-    std::size_t start = 0;
-    for (;;) {
+    for (std::size_t start = 0;;) {
         const std::size_t comma = all.find(',', start);
         const std::string item = trimmed(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         int code = 0;
-        if (!(pad ? pad_from_label(item, code) : key_from_label(item, code))) {
-            bad = item;
-            out.clear();
-            return false;
-        }
-        bool seen = false;
-        for (int c : out) seen = seen || c == code;
-        if (!seen) out.push_back(code);
-        if (comma == std::string::npos) return true;
+        if (!(pad ? pad_from_label(item, code) : key_from_label(item, code))) bad.push_back(item);
+        else if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+        if (comma == std::string::npos) return bad.empty();
         start = comma + 1;
     }
 }

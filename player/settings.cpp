@@ -80,7 +80,6 @@ bool setting_name(std::string_view name) {
 SettingsRead parse_settings(const std::string& text) {
     SettingsRead read;
     Settings& s = read.settings;
-    const Settings defaults;
     if (text.size() > kSettingsMaxBytes) {
         read.warnings.push_back(std::string("is not read: ") + kSettingsTooLong + "; using the defaults");
         return read;
@@ -106,13 +105,14 @@ SettingsRead parse_settings(const std::string& text) {
             const int a = static_cast<int>(action);
             std::vector<int>& slot = pad ? s.bindings.pads[a] : s.bindings.keys[a];
             std::vector<int> codes;
-            std::string bad;
-            if (parse_key_list(value, pad, codes, bad)) slot = codes;
-            else {
-                const std::vector<int>& fallback = pad ? defaults.bindings.pads[a] : defaults.bindings.keys[a];
-                slot = fallback;
-                warn(name + ": unknown " + (pad ? "pad button" : "key") + " \"" + shown(bad, 40) + "\"; using " +
-                     key_list(fallback, pad));
+            std::vector<std::string> bad;
+            // The good names of a list count; with none, the earlier value holds.
+            if (parse_key_list(value, pad, codes, bad) || !codes.empty()) slot = codes;
+            if (!bad.empty()) {
+                std::string names;
+                for (const std::string& b : bad) names += (names.empty() ? "\"" : ", \"") + shown(b, 40) + "\"";
+                const char* kind = pad ? "pad button" : "key";
+                warn(name + ": unknown " + kind + (bad.size() > 1 ? "s " : " ") + names + "; using " + key_list(slot, pad));
             }
             continue;
         }
@@ -126,12 +126,11 @@ SettingsRead parse_settings(const std::string& text) {
         const bool good = field->kind == Kind::Switch ? read_switch(value, s.*field->on)
                                                       : parse_digits_in(value, field->low, field->high, s.*field->number);
         if (!good) {
-            if (field->kind == Kind::Switch) s.*field->on = defaults.*field->on;
-            else s.*field->number = defaults.*field->number;
+            // The value read before, a line above or the default, holds.
             const std::string want = field->kind == Kind::Switch
                                          ? std::string("yes or no")
                                          : "a whole number from " + std::to_string(field->low) + " to " + std::to_string(field->high);
-            warn(name + " is " + want + ", not \"" + shown(value, 40) + "\"; using " + shown_value(defaults, *field));
+            warn(name + " is " + want + ", not \"" + shown(value, 40) + "\"; using " + shown_value(s, *field));
         }
     }
     return read;
