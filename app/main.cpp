@@ -12,6 +12,7 @@
 #include "player/settings.h"
 #include "app/run_files.h"
 #include "run/level_check.h"
+#include "run/run_state.h"
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/machine.h"
@@ -86,12 +87,31 @@ WindowOptions window_options(const Options& o, const Settings& s) {
     w.fullscreen = o.fullscreen;
     w.mute = o.mute;
     w.squarePixels = o.squarePixels;
-    w.pauseUnfocused = o.pauseUnfocused;
     w.ignoreKeyboard = !o.replay.empty();
     w.speed = o.speed;
     w.volume = o.volume;
     w.bindings = s.bindings;
+#ifdef ZD_APP_ID
+    w.windowClass = ZD_APP_ID;
+#endif
     return w;
+}
+
+// The window opens where it was left, unless a scale or fullscreen is asked for.
+WindowOptions placed(WindowOptions w) {
+    std::string text;
+    if (os::read_file(window_place_path(), 4096, text).error) return w;
+    w.place = read_window_place(text);
+    if (w.place.known && w.place.fullscreen && w.scale == 0) w.fullscreen = true;
+    return w;
+}
+
+void remember_place() {
+    WindowPlace place;
+    if (!windowHost.place || !windowHost.place(place)) return;
+    int error = 0;
+    if (!write_user_file(window_place_path(), window_place_text(place), error))
+        std::fprintf(stderr, "zeltrona: the window's place is not kept: %s\n", os::error_text(error).c_str());
 }
 
 int setup_keys(const Options& o, const std::string& path, const SettingsFile& file, Settings s) {
@@ -113,7 +133,8 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
     return status ? status : 1;
 }
 
-int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const Settings& settings) {
+int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const SettingsFile& file,
+               const Settings& settings) {
     KeyScript script;
     SessionOptions session;
     const GameData data = data_in_folder(dataDir);
@@ -126,7 +147,10 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
-    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
+    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()},
+                  {"the window's place", window_place_path()}};
+    for (int slot = 2; slot <= kSaveSlots; ++slot)
+        files.kept.push_back({"a quicksave", quicksave_path() + "-" + std::to_string(slot)});
     if (const int status = refuse_clashes(files)) return status;
     say_if_other_data(script, o.replay, data);
     if (const int status = open_run_outputs(files)) return status;
@@ -143,38 +167,74 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
             return kStatusWriteFailed;
         }
     }
-    const WindowOptions w = window_options(o, settings);
-    use_game_data(data);
+    const WindowOptions w = placed(window_options(o, settings));
     PlayerOptions player;
     player.assists = o.replay.empty();
+    player.endScreen = o.replay.empty() && !o.quitAtEnd && !o.watch;  // the watch waits at the end itself
     player.savePath = quicksave_path();
-    player.data = data_fingerprint(data);
-    player.level = data.level;
+    for (const DataLevel& level : data.levels) player.levels.push_back(level.title);
     player.timer = o.timer;
     player.speed = o.speed;
+    player.pauseUnfocused = o.pauseUnfocused;
     player.bindings = settings.bindings;
     player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : script.fromColumn;
+    player.window = w;
+    player.settingsPath = settingsPath;
+    player.fileSettings = file.settings;
+    player.settingsRefusal = file.refusal;
+    GameData played = data;
     int status = 1;
+    RunFacts facts;
+    std::string recording;
+    bool running = false;
     try {
         use_sdl_host(w);
         if (o.watch) {
+            use_game_data(data);
             status = play_watched(data, session, player);
-        } else {
+            running = true;  // its last run is still begun, for the recording
+        }
+        while (!o.watch) {
+            use_game_data(played);
+            player.data = data_fingerprint(played);
+            player.level = played.level;
             begin_session(session);
             begin_timeline();
             begin_window_player(player);
+            running = true;
             status = run_program(sdl_host_report_fatal);
+            facts = player_facts();
+            recording = player_recording();
+            // A level chosen in the menu: the same window plays it, with the settings as the menu left them.
+            const int next = player_chosen_level();
+            const PlayerOptions left = player_options();
+            end_window_player();
+            end_timeline();
+            end_session();
+            running = false;
+            if (next <= 0 || next > static_cast<int>(played.levels.size())) break;
+            played.level = next;
+            player.window = left.window;
+            player.bindings = left.bindings;
+            player.speed = left.speed;
+            player.pauseUnfocused = left.pauseUnfocused;
+            player.fileSettings = left.fileSettings;
+            reset_run();
+            if (windowHost.new_run) windowHost.new_run();
         }
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
         status = exit.status;
     }
-    const RunFacts facts = player_facts();
-    const std::string recording = player_recording();
-    end_window_player();
-    end_timeline();
-    end_session();
+    if (running) {
+        facts = player_facts();
+        recording = player_recording();
+        end_window_player();
+        end_timeline();
+        end_session();
+    }
+    remember_place();
     sdl_host_shutdown();
     if (record) {
         errno = 0;  // the write's own reason, not one left from the game
@@ -237,7 +297,7 @@ int main(int argc, char** argv) {
     if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, file, settings));
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, file, settings));
-    return run_window(merged, dataDir, settingsPath, settings);
+    return run_window(merged, dataDir, settingsPath, file, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

@@ -50,6 +50,10 @@ const OptionDoc kOptionDocs[] = {
      nullptr},
     {"--timer", OptionValue::None, nullptr, OptionMode::Window, "show the time played beside the picture (F2 toggles)",
      "Frames divided by 70, as m:ss.cc; the time is also said on the standard output when the game ends."},
+    {"--quit-at-end", OptionValue::None, nullptr, OptionMode::Window,
+     "end the program after the closing text, as a replay does",
+     "For scripts. Without it, a screen after the closing text offers to play again, the next level where "
+     "there is one, or to quit."},
     {"--settings", OptionValue::Required, "FILE", OptionMode::Window,
      "read the settings from FILE (default {settings})",
      "NAME = VALUE lines; the command line overrides them. XDG_CONFIG_HOME moves the default."},
@@ -105,8 +109,10 @@ const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[
 const EnvironmentDoc kEnvironmentDocs[] = {
     {"XDG_CONFIG_HOME", "the folder of the settings file, zeltrona/zeltrona.ini in it; ~/.config when unset or not "
                         "an absolute path"},
-    {"XDG_STATE_HOME", "the folder of the quicksave, zeltrona/quicksave in it; ~/.local/state when unset or not an "
-                       "absolute path"},
+    {"XDG_STATE_HOME", "the folder of the quicksaves and the window's place, zeltrona/ in it; ~/.local/state when "
+                       "unset or not an absolute path"},
+    {"XDG_PICTURES_DIR", "the folder screenshots go into; when unset or not an absolute path, the one "
+                         "user-dirs.dirs in the settings folder names, else ~/Pictures"},
     {"HOME", "the home folder those fall back on; when it is unset or empty, the user's entry in the password "
              "database names it"},
     {"DISPLAY, WAYLAND_DISPLAY", "the display the window opens on; with neither, and no SDL_VIDEODRIVER, the window "
@@ -235,6 +241,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
         else if (a == "--speed") { number(25, 100, n); o.speed = static_cast<int>(n); }
         else if (a == "--volume") { number(0, 100, n); o.volume = static_cast<int>(n); }
         else if (a == "--timer") o.timer = true;
+        else if (a == "--quit-at-end") o.quitAtEnd = true;
         else if (a == "--settings") o.settingsFile = v;
         else if (a == "--write-settings") o.writeSettings = true;
         else if (a == "--setup-keys") o.setupKeys = true;

@@ -174,6 +174,35 @@ std::string settings_text(const Settings& s) {
 std::string settings_path() { return os::join_path(os::config_folder(), "zeltrona/zeltrona.ini"); }
 std::string state_folder() { return os::join_path(os::state_folder(), "zeltrona"); }
 std::string quicksave_path() { return os::join_path(state_folder(), "quicksave"); }
+std::string window_place_path() { return os::join_path(state_folder(), "window"); }
+
+std::string window_place_text(const WindowPlace& p) {
+    return "# where the window was left: x y width height, then fullscreen or windowed\n" + std::to_string(p.x) + " " +
+           std::to_string(p.y) + " " + std::to_string(p.w) + " " + std::to_string(p.h) +
+           (p.fullscreen ? " fullscreen\n" : " windowed\n");
+}
+
+WindowPlace read_window_place(const std::string& text) {
+    WindowPlace p;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '#')) {}
+    std::istringstream fields(line);
+    std::string word[5];
+    for (std::string& w : word) fields >> w;
+    auto number = [](const std::string& w, int low, int high, int& out) {
+        const bool negative = !w.empty() && w[0] == '-';
+        int n = 0;
+        if (!parse_digits_in(std::string_view(w).substr(negative ? 1 : 0), 0, 100000, n)) return false;
+        out = negative ? -n : n;
+        return out >= low && out <= high;
+    };
+    p.known = number(word[0], -100000, 100000, p.x) && number(word[1], -100000, 100000, p.y) &&
+              number(word[2], 1, 100000, p.w) && number(word[3], 1, 100000, p.h) &&
+              (word[4] == "fullscreen" || word[4] == "windowed");
+    p.fullscreen = p.known && word[4] == "fullscreen";
+    return p;
+}
 
 bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
     // Only a file is replaced: a pipe or a device there would take the

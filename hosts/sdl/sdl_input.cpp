@@ -315,6 +315,9 @@ ActionInput take_actions_now() {
     return take_actions(in.keys);
 }
 
+void menu_keys(bool on) { set_menu_keys(in.keys, on); }
+void set_bindings(const Bindings& bindings) { in.keys.bindings = bindings; }
+
 bool next_press(bool& pad, int& code, double wait) {
     in.keys.capturing = true;
     in.keys.captured = -1;
