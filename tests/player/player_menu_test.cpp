@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "os/os.h"
 #include "player/menu.h"
 #include "player/save_file.h"
 #include "player/window_player.h"
@@ -342,11 +343,11 @@ TEST(KeySetup, EachActionKeepsAddsOrReplacesItsKeys) {
 
 TEST_F(PlayerRun, AScreenshotIsAPngOfThePictureInThePicturesFolder) {
     const std::string folder = scratch.path("pictures");
-    ::setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    os::set_environment("XDG_PICTURES_DIR", folder);
     Plan p;
     p.presses[500] = {Action::Screenshot};
     play(options, p);
-    ::unsetenv("XDG_PICTURES_DIR");
+    os::set_environment("XDG_PICTURES_DIR", "");
     EXPECT_EQ(lastMessage, "screenshot in pictures");
     int pngs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
