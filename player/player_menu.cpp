@@ -250,7 +250,7 @@ Menu main_menu() {
         add(kRestart, "restart the level");
         add(kLevels, "choose a level");
     }
-    add(kSettings, "settings");
+    if (room.ph.apply) add(kSettings, "settings");  // a host that takes none has settings of its own
     add(kQuit, "quit");
     return m;
 }

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     // page's memory, gone with the page.
     PlayerOptions player;
     player.assists = replay.empty();
+    player.endScreen = replay.empty();  // play again or quit after the closing text; a replay ends
     player.savePath = state_folder() + "/quicksave";
     player.data = data_fingerprint(data);
     player.bindings = web.window.bindings;
