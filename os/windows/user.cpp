@@ -53,6 +53,8 @@ std::string config_folder() { return user_folder("APPDATA", FOLDERID_RoamingAppD
 std::string state_folder() { return user_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
 std::string pictures_folder() { return user_folder("XDG_PICTURES_DIR", FOLDERID_Pictures); }
 
+void set_environment(const char* name, const std::string& value) { set_env(name, value); }
+
 std::string make_scratch_folder(const std::string& prefix) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);

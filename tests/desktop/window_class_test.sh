@@ -8,9 +8,8 @@ game=$1
 data=$2
 dist=$3
 work=$4
-for tool in Xvfb xprop xdotool python3; do
-  command -v $tool >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../support/xvfb.sh"
+need_tools Xvfb xprop xdotool python3
 entry=$(ls "$dist"/*.desktop | head -1)
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
@@ -19,23 +18,18 @@ png="$dist/icons/64x64/apps/$icon.png"
 
 rm -rf "$work"
 mkdir -p "$work"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 game_pid=
+xvfb=
 trap 'kill $game_pid $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 HOME="$work/home" XDG_STATE_HOME= XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy \
   "$game" --data "$data" --mute </dev/null >"$work/out" 2>"$work/err" &
 game_pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name "zeltrona drubis -part xiro-" 2>/dev/null | head -1 || true)
-  [[ -n $window ]] && xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q Icon && break
+find_window || { cat "$work/err"; echo "FAIL: no window"; exit 1; }
+for _ in $(seq 50); do  # the icon comes with the title
+  xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q Icon && break
   sleep 0.1
 done
-[[ -n $window ]] || { cat "$work/err"; echo "FAIL: no window"; exit 1; }
 
 class=$(xprop -id "$window" WM_CLASS)
 [[ $class == "WM_CLASS(STRING) = \"$wmclass\", \"$wmclass\"" ]] || { echo "FAIL: $class, not $wmclass"; exit 1; }

@@ -9,18 +9,14 @@ set -euo pipefail
 game=$1
 data=$2
 work=$3
-for tool in Xvfb xdotool xset; do
-  command -v $tool >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../support/xvfb.sh"
+need_tools Xvfb xdotool xset
 rm -rf "$work"
 mkdir -p "$work"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 game_pid=
+xvfb=
 trap 'kill $game_pid $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 xset r on
 xset r rate 250 40  # the server repeats 40 times a second after 250 ms
 
@@ -32,13 +28,7 @@ hold() {
   HOME="$work/home" XDG_STATE_HOME= XDG_CONFIG_HOME= SDL_AUDIODRIVER=dummy \
     "$game" --data "$data" --mute --settings "$work/settings.ini" --record "$out" </dev/null >"$work/out" 2>"$work/err" &
   game_pid=$!
-  local window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "zeltrona drubis -part xiro-" 2>/dev/null | head -1 || true)
-    [[ -n $window ]] && break
-    sleep 0.1
-  done
-  [[ -n $window ]] || { cat "$work/err"; echo "FAIL: no window"; exit 1; }
+  find_window || { cat "$work/err"; echo "FAIL: no window"; exit 1; }
   sleep 0.5
   xdotool key Return  # leaves the title
   sleep 0.7
