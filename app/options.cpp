@@ -98,7 +98,7 @@ const OptionDoc kOptionDocs[] = {
 const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
 
 const ExitStatusDoc kExitStatusDocs[] = {
-    {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
+    {"0", "the game ended: \"well done\", \"game over\", the menu's quit, or the window closed"},
     {"1", "a fatal game error: a game file is missing or malformed"},
     {"2", "a bad command line, key script, or output that is an input"},
     {"3", "an output could not be written (the message says why)"},
