@@ -61,7 +61,9 @@ const OptionDoc kOptionDocs[] = {
      "write the settings in use to the settings file, then exit",
      "Every setting with a comment saying what it does, the command line's options included."},
     {"--setup-keys", OptionValue::None, nullptr, OptionMode::Window,
-     "ask in the window for the key of each action and save them", nullptr},
+     "ask in the window for each action's keys, to keep, replace or add to, and save them",
+     "Each key or pad button pressed is added to the action's; Delete clears them first, so the keys pressed "
+     "then replace them; Tab keeps what is listed and goes on to the next action."},
     {"--watch", OptionValue::None, nullptr, OptionMode::Window,
      "start the level again whenever one of its files changes",
      "For making levels: the window, its size and its settings stay, and each run starts past the title. "
