@@ -16,6 +16,7 @@
 #include "player/settings.h"
 #include "app/run_files.h"
 #include "run/level_check.h"
+#include "run/run_state.h"
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/machine.h"
@@ -106,12 +107,31 @@ WindowOptions window_options(const Options& o, const Settings& s) {
     w.fullscreen = o.fullscreen;
     w.mute = o.mute;
     w.squarePixels = o.squarePixels;
-    w.pauseUnfocused = o.pauseUnfocused;
     w.ignoreKeyboard = !o.replay.empty();
     w.speed = o.speed;
     w.volume = o.volume;
     w.bindings = s.bindings;
+#ifdef ZD_APP_ID
+    w.windowClass = ZD_APP_ID;
+#endif
     return w;
+}
+
+// The window opens where it was left, unless a scale or fullscreen is asked for.
+WindowOptions placed(WindowOptions w) {
+    std::string text;
+    if (os::read_file(window_place_path(), 4096, text).error) return w;
+    w.place = read_window_place(text);
+    if (w.place.known && w.place.fullscreen && w.scale == 0) w.fullscreen = true;
+    return w;
+}
+
+void remember_place() {
+    WindowPlace place;
+    if (!windowHost.place || !windowHost.place(place)) return;
+    int error = 0;
+    if (!write_user_file(window_place_path(), window_place_text(place), error))
+        std::fprintf(stderr, "zeltrona: the window's place is not kept: %s\n", os::error_text(error).c_str());
 }
 
 int setup_keys(const Options& o, const std::string& path, const SettingsFile& file, Settings s) {
@@ -133,7 +153,8 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
     return status ? status : 1;
 }
 
-int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const Settings& settings) {
+int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const SettingsFile& file,
+               const Settings& settings) {
     LevelScripts scripts;
     if (!o.replay.empty() && !load_level_scripts_or_say(o.replay, scripts)) return 2;
     // A level chosen plays alone, and so does level 1 with a replay of one
@@ -148,7 +169,10 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
-    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}, {"the levels won", wins_path()}};
+    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}, {"the levels won", wins_path()},
+                  {"the window's place", window_place_path()}};
+    for (int slot = 2; slot <= kSaveSlots; ++slot)
+        files.kept.push_back({"a quicksave", quicksave_path() + "-" + std::to_string(slot)});
     for (data.level = play.first; data.level <= play.last; ++data.level) {
         if (const int status = refuse_clashes(files)) return status;
         if (!o.replay.empty()) say_if_other_data(level_keys(scripts, data.level), o.replay, data);
@@ -167,9 +191,16 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
             return kStatusWriteFailed;
         }
     }
-    const WindowOptions w = window_options(o, settings);
+    const WindowOptions w = placed(window_options(o, settings));
     if (!o.replay.empty()) play.replay = &scripts;
     play.player.assists = o.replay.empty();
+    play.player.endScreen = o.replay.empty() && !o.quitAtEnd && !o.watch;  // the watch waits at the end itself
+    for (int level = 1; level <= level_count(pack); ++level) play.player.levels.push_back(level_label(pack, level));
+    play.player.pauseUnfocused = o.pauseUnfocused;
+    play.player.window = w;
+    play.player.settingsPath = settingsPath;
+    play.player.fileSettings = file.settings;
+    play.player.settingsRefusal = file.refusal;
     play.player.savePath = quicksave_path();
     play.player.timer = o.timer;
     play.player.speed = o.speed;
@@ -188,6 +219,7 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
     } catch (const ProgramExit& exit) {  // a signal before the game began
         played.status = exit.status;
     }
+    remember_place();
     sdl_host_shutdown();
     if (played.ends.empty()) played.recording = player_recording();  // no game began: its header alone
     if (!played.winError.empty())
@@ -268,7 +300,7 @@ int main(int argc, char** argv) {
     if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, file, settings));
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, file, settings));
-    return run_window(merged, pack, settingsPath, settings);
+    return run_window(merged, pack, settingsPath, file, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

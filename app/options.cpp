@@ -56,6 +56,10 @@ const OptionDoc kOptionDocs[] = {
      nullptr},
     {"--timer", OptionValue::None, nullptr, OptionMode::Window, "show the time played beside the picture (F2 toggles)",
      "Frames divided by 70, as m:ss.cc; the time is also said on the standard output when the game ends."},
+    {"--quit-at-end", OptionValue::None, nullptr, OptionMode::Window,
+     "end the program after the closing text, as a replay does",
+     "For scripts. Without it, a screen after the closing text offers to play again, the next level where "
+     "there is one, or to quit."},
     {"--settings", OptionValue::Required, "FILE", OptionMode::Window,
      "read the settings from FILE (default {settings})",
      "NAME = VALUE lines; the command line overrides them. XDG_CONFIG_HOME moves the default."},
@@ -63,7 +67,9 @@ const OptionDoc kOptionDocs[] = {
      "write the settings in use to the settings file, then exit",
      "Every setting with a comment saying what it does, the command line's options included."},
     {"--setup-keys", OptionValue::None, nullptr, OptionMode::Window,
-     "ask in the window for the key of each action and save them", nullptr},
+     "ask in the window for each action's keys, to keep, replace or add to, and save them",
+     "Each key or pad button pressed is added to the action's; Delete clears them first, so the keys pressed "
+     "then replace them; Tab keeps what is listed and goes on to the next action."},
     {"--watch", OptionValue::None, nullptr, OptionMode::Window,
      "start the level again whenever one of its files changes",
      "For making levels: the window, its size and its settings stay, and each run starts past the title. "
@@ -100,7 +106,7 @@ const OptionDoc kOptionDocs[] = {
 const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
 
 const ExitStatusDoc kExitStatusDocs[] = {
-    {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
+    {"0", "the game ended: \"well done\", \"game over\", the menu's quit, or the window closed"},
     {"1", "a fatal game error: a game file is missing or malformed"},
     {"2", "a bad command line, key script, level pack, or output that is an input"},
     {"3", "an output could not be written (the message says why)"},
@@ -111,8 +117,10 @@ const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[
 const EnvironmentDoc kEnvironmentDocs[] = {
     {"XDG_CONFIG_HOME", "the folder of the settings file, zeltrona/zeltrona.ini in it; ~/.config when unset or not "
                         "an absolute path"},
-    {"XDG_STATE_HOME", "the folder of the quicksave, zeltrona/quicksave in it; ~/.local/state when unset or not an "
-                       "absolute path"},
+    {"XDG_STATE_HOME", "the folder of the quicksaves and the window's place, zeltrona/ in it; ~/.local/state when "
+                       "unset or not an absolute path"},
+    {"XDG_PICTURES_DIR", "the folder screenshots go into; when unset or not an absolute path, the one "
+                         "user-dirs.dirs in the settings folder names, else ~/Pictures"},
     {"HOME", "the home folder those fall back on; when it is unset or empty, the user's entry in the password "
              "database names it"},
     {"DISPLAY, WAYLAND_DISPLAY", "the display the window opens on; with neither, and no SDL_VIDEODRIVER, the window "
@@ -252,6 +260,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
         else if (a == "--speed") { number(25, 100, n); o.speed = static_cast<int>(n); }
         else if (a == "--volume") { number(0, 100, n); o.volume = static_cast<int>(n); }
         else if (a == "--timer") o.timer = true;
+        else if (a == "--quit-at-end") o.quitAtEnd = true;
         else if (a == "--settings") o.settingsFile = v;
         else if (a == "--write-settings") o.writeSettings = true;
         else if (a == "--setup-keys") o.setupKeys = true;

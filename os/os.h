@@ -163,6 +163,9 @@ std::string state_folder();
 // Sets a variable of this program's environment, for what it starts or
 // loads after; an empty `value` removes it.
 void set_environment(const char* name, const std::string& value);
+// Where the user keeps pictures: $XDG_PICTURES_DIR, else the desktop's
+// user-dirs.dirs, else ~/Pictures.
+std::string pictures_folder();
 
 // A new folder of our own under the system's temporary one ("zd-test"
 // becomes /tmp/zd-test-XXXXXX); "" when none could be made.

@@ -1,5 +1,6 @@
 #include "player/pack_play.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/stop_signal.h"
@@ -50,13 +51,20 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
     const bool several = play.last > play.first;
     out.recording = kRecordingTitle;
     GameData data = play.pack->data;
-    for (int level = play.first; level <= play.last; ++level) {
-        if (level > play.first) reset_run();  // the next level on a fresh machine
+    PlayerOptions carried = play.player;  // with the settings the menu changed
+    int chosen = 0;                        // a level chosen in the menu, from 1
+    int last = play.last;
+    for (int level = play.first; level <= last; ++level) {
+        if (level > play.first || chosen) {  // the next level on a fresh machine, in the same window
+            reset_run();
+            if (windowHost.new_run) windowHost.new_run();
+        }
+        chosen = 0;
         data.level = level;
         use_game_data(data);
         SessionOptions session;
         if (play.replay) session.replay = &level_keys(*play.replay, level);
-        PlayerOptions player = play.player;
+        PlayerOptions player = carried;
         player.data = data_fingerprint(data);
         player.level = level;
         if (player.fromColumn < 0) player.fromColumn = session.replay ? session.replay->fromColumn : -1;
@@ -77,6 +85,13 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
                 begin_timeline();
                 begin_window_player(player);
                 out.status = run_program(play.report);
+                chosen = player_chosen_level();
+                const PlayerOptions left = player_options();
+                carried.window = left.window;
+                carried.bindings = left.bindings;
+                carried.speed = left.speed;
+                carried.pauseUnfocused = left.pauseUnfocused;
+                carried.fileSettings = left.fileSettings;
             }
             out.facts = player_facts();
             if (several) out.recording += level_mark_line(level);
@@ -88,6 +103,12 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
             if (!remember_won(play.winsPath, player.data, level_label(*play.pack, level) + " of " + pack_label(*play.pack), error))
                 out.winError = os::error_text(error);
         }
+        if (chosen > 0 && chosen <= level_count(*play.pack) && out.status == 0 && !stop_signal()) {
+            level = chosen - 1;  // the loop steps on to it
+            last = std::max(last, chosen);
+            continue;
+        }
+        chosen = 0;
         if (out.status != 0 || (play.closed && play.closed()) || stop_signal() || !goes_on(out.ends.back(), *play.pack)) break;
     }
 }

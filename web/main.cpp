@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     play.last = level ? level : !replay.empty() && !script.marked ? 1 : level_count(pack);  // one level's keys: level 1
     if (!replay.empty()) play.replay = &script;
     play.player.assists = replay.empty();
+    play.player.endScreen = replay.empty();  // play again or quit after the closing text; a replay ends
     play.player.savePath = state_folder() + "/quicksave";
     play.player.bindings = web.window.bindings;
     play.winsPath = state_folder() + "/won";

@@ -98,7 +98,7 @@ void build_colours() {
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t r = eight_bits(palette[i][0]), g = eight_bits(palette[i][1]), b = eight_bits(palette[i][2]);
         w.colours[i] = r | g << 8 | b << 16 | 0xFF000000u;
-        w.dim[i] = r / 4 | (g / 4) << 8 | (b / 4) << 16 | 0xFF000000u;
+        w.dim[i] = under_box(r) | under_box(g) << 8 | under_box(b) << 16 | 0xFF000000u;
     }
     w.coloursBuilt = true;
 }
@@ -256,6 +256,7 @@ void wh_silence() {
 }
 
 void wh_drop_keys() { w.keys.pending.clear(); }
+void wh_menu_keys(bool on) { set_menu_keys(w.keys, on); }
 
 }  // namespace
 
@@ -281,6 +282,7 @@ void use_web_host(const WebOptions& options) {
     h.silence = wh_silence;
     h.drop_keys = wh_drop_keys;
     h.seconds = seconds;
+    h.menu_keys = wh_menu_keys;
     windowHost = h;  // no key setup in the page: next_press stays empty
 }
 

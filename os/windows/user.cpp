@@ -51,6 +51,9 @@ std::string user_folder(const char* variable, const KNOWNFOLDERID& id) {
 // Settings roam with the user; saves stay with the machine.
 std::string config_folder() { return user_folder("APPDATA", FOLDERID_RoamingAppData); }
 std::string state_folder() { return user_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
+std::string pictures_folder() { return user_folder("XDG_PICTURES_DIR", FOLDERID_Pictures); }
+
+void set_environment(const char* name, const std::string& value) { set_env(name, value); }
 
 std::string make_scratch_folder(const std::string& prefix) {
     wchar_t temp[MAX_PATH + 1];

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <array>
+#include <cstdio>
+
+#include "os/os.h"
+#include "player/png_file.h"
 #include "tools/zdtool/desktop_art.h"
+#include "tools/zdtool/png_io.h"
 
 namespace {
 
@@ -119,6 +125,41 @@ TEST(WindowsIcon, PicturesAnIconCannotHoldAreRefused) {
     huge.width = huge.height = 257, huge.pixels.assign(257 * 257, 0);
     for (const auto& images : {std::vector<zd::IndexedImage>{}, {wide}, {huge}})
         EXPECT_THROW(zd::make_ico(images), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's own PNG writer (screenshots), read back by libpng: every
+// pixel and colour as written, past one deflate block's 65535 bytes.
+TEST(ScreenshotPng, ReadsBackWithAWellKeptDecoder) {
+    const std::string folder = os::make_scratch_folder("zd-png");
+    ASSERT_FALSE(folder.empty());
+    const struct {
+        int width, height, colours;
+    } cases[] = {{1, 1, 1}, {320, 200, 256}, {3, 70000, 2}, {255, 257, 17}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 3) % c.colours);
+        std::vector<std::array<std::uint8_t, 3>> palette(static_cast<std::size_t>(c.colours));
+        for (int i = 0; i < c.colours; ++i) palette[static_cast<std::size_t>(i)] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 3)};
+        const std::string path = folder + "/shot.png";
+        const std::string bytes = indexed_png(pixels.data(), c.width, c.height,
+                                              reinterpret_cast<const std::uint8_t(*)[3]>(palette.data()), c.colours, 6, 5);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        const zd::IndexedImage image = zd::read_png(path);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.pixels, pixels) << c.width << "x" << c.height;
+        ASSERT_GE(image.palette.size(), static_cast<std::size_t>(c.colours));
+        for (int i = 0; i < c.colours; ++i) EXPECT_EQ(image.palette[static_cast<std::size_t>(i)], palette[static_cast<std::size_t>(i)]);
+        std::remove(path.c_str());
+    }
+    std::remove(folder.c_str());
 }
 
 }  // namespace
