@@ -36,12 +36,7 @@ int run_pack_headless(const HeadlessOptions& options, const Pack& pack) {
         std::fprintf(stderr, "zeltrona: --screens goes with one level of a pack: give --level N too\n");
         return 2;
     }
-    RunFiles files;
-    files.data = &data;
-    files.keyOption = "--keys";
-    files.keyScript = options.keys;
-    if (!options.trace.empty()) files.outputs.push_back({"--trace", options.trace, {}});
-    if (!options.tones.empty()) files.outputs.push_back({"--tones", options.tones, {}});
+    RunFiles files = headless_files(options, data);
     for (data.level = 1; data.level <= level_count(pack); ++data.level)
         if (const int status = refuse_clashes(files)) return status;
     for (data.level = 1; data.level <= level_count(pack); ++data.level)
