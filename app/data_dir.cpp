@@ -2,6 +2,7 @@
 
 #include "os/os.h"
 #include "platform/game_file_names.h"
+#include "run/pack.h"
 
 #ifndef ZD_DATA_FROM_BIN
 #define ZD_DATA_FROM_BIN "../share/zeltrona"
@@ -9,7 +10,10 @@
 
 namespace {
 
-bool holds_level(const std::string& dir) { return os::kind_of(os::join_path(dir, kLevelTileFile)) != os::Kind::Missing; }
+bool holds_level(const std::string& dir) {
+    return os::kind_of(os::join_path(dir, kLevelTileFile)) != os::Kind::Missing ||
+           os::kind_of(os::join_path(dir, kManifestName)) != os::Kind::Missing;
+}
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-// The current folder ("") when it holds a level, else the data installed
+// The current folder ("") when it holds a level or a pack's manifest, else the data installed
 // beside the program (ZD_DATA_FROM_BIN, relative to the program's own
 // folder) when that holds one, else "" again so the game reports the
 // missing file of the current folder.

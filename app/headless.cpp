@@ -24,13 +24,21 @@ int run_headless(const HeadlessOptions& options) {
     KeyScript script;
     if (!options.keys.empty() && !load_key_script_or_say(options.keys, script)) return 2;
     const GameData folder = options.data ? GameData{} : data_in_folder(options.dataDir);
-    const GameData& data = options.data ? *options.data : folder;
+    return run_level_headless(options, options.data ? *options.data : folder, script);
+}
+
+RunFiles headless_files(const HeadlessOptions& options, const GameData& data) {
     RunFiles files;
     files.data = &data;
     files.keyOption = "--keys";
     files.keyScript = options.keys;
     if (!options.trace.empty()) files.outputs.push_back({"--trace", options.trace, {}});
     if (!options.tones.empty()) files.outputs.push_back({"--tones", options.tones, {}});
+    return files;
+}
+
+int run_level_headless(const HeadlessOptions& options, const GameData& data, const KeyScript& script) {
+    RunFiles files = headless_files(options, data);
     files.screens = options.screens;
     files.screenAt = options.screenAt;
     if (const int status = refuse_clashes(files)) return status;

@@ -7,11 +7,16 @@
 #include "app/data_dir.h"
 #include "app/headless.h"
 #include "app/options.h"
+#include "app/pack_run.h"
+#include "player/level_wins.h"
+#include "run/pack_check.h"
+#include "run/run_state.h"
 #include "player/player.h"
 #include "player/save_file.h"
 #include "player/settings.h"
 #include "app/run_files.h"
 #include "run/level_check.h"
+#include "run/run_state.h"
 #include "run/game.h"
 #include "run/session.h"
 #include "platform/machine.h"
@@ -72,6 +77,22 @@ int write_settings(const std::string& path, const SettingsFile& file, const Sett
     return 0;
 }
 
+int say_no_level(const std::string& path, int count, int level) {
+    std::fprintf(stderr, "zeltrona: pack %s has %d level%s; there is no level %d\n", shown(path.empty() ? "." : path, kShownPath).c_str(),
+                 count, count == 1 ? "" : "s", level);
+    return 2;
+}
+
+// Opens the pack, or says on one line what is wrong with it (status 2).
+int open_pack_or_say(const std::string& path, int level, Pack& pack) {
+    if (const std::string why = open_pack(path, pack); !why.empty()) {
+        std::fprintf(stderr, "zeltrona: %s\n", why.c_str());
+        return 2;
+    }
+    if (level > level_count(pack)) return say_no_level(path, level_count(pack), level);
+    return 0;
+}
+
 // What a run ended early by a stop signal returns, else `status`.
 int unless_stopped(int status) {
     const int n = stop_signal();
@@ -86,12 +107,31 @@ WindowOptions window_options(const Options& o, const Settings& s) {
     w.fullscreen = o.fullscreen;
     w.mute = o.mute;
     w.squarePixels = o.squarePixels;
-    w.pauseUnfocused = o.pauseUnfocused;
     w.ignoreKeyboard = !o.replay.empty();
     w.speed = o.speed;
     w.volume = o.volume;
     w.bindings = s.bindings;
+#ifdef ZD_APP_ID
+    w.windowClass = ZD_APP_ID;
+#endif
     return w;
+}
+
+// The window opens where it was left, unless a scale or fullscreen is asked for.
+WindowOptions placed(WindowOptions w) {
+    std::string text;
+    if (os::read_file(window_place_path(), 4096, text).error) return w;
+    w.place = read_window_place(text);
+    if (w.place.known && w.place.fullscreen && w.scale == 0) w.fullscreen = true;
+    return w;
+}
+
+void remember_place() {
+    WindowPlace place;
+    if (!windowHost.place || !windowHost.place(place)) return;
+    int error = 0;
+    if (!write_user_file(window_place_path(), window_place_text(place), error))
+        std::fprintf(stderr, "zeltrona: the window's place is not kept: %s\n", os::error_text(error).c_str());
 }
 
 int setup_keys(const Options& o, const std::string& path, const SettingsFile& file, Settings s) {
@@ -113,22 +153,30 @@ int setup_keys(const Options& o, const std::string& path, const SettingsFile& fi
     return status ? status : 1;
 }
 
-int run_window(const Options& o, const std::string& dataDir, const std::string& settingsPath, const Settings& settings) {
-    KeyScript script;
-    SessionOptions session;
-    const GameData data = data_in_folder(dataDir);
-    if (!o.replay.empty()) {
-        if (!load_key_script_or_say(o.replay, script)) return 2;
-        session.replay = &script;
-    }
+int run_window(const Options& o, const Pack& pack, const std::string& settingsPath, const SettingsFile& file,
+               const Settings& settings) {
+    LevelScripts scripts;
+    if (!o.replay.empty() && !load_level_scripts_or_say(o.replay, scripts)) return 2;
+    // A level chosen plays alone, and so does level 1 with a replay of one
+    // level's keys; else a pack goes from its first level to its last.
+    PackPlay play;
+    play.pack = &pack;
+    play.first = o.level ? o.level : 1;
+    play.last = o.level || o.watch || (!o.replay.empty() && !scripts.marked) ? play.first : level_count(pack);
+    GameData data = pack.data;
     RunFiles files;
     files.data = &data;
     files.keyOption = "--replay";
     files.keyScript = o.replay;
     if (!o.record.empty()) files.outputs.push_back({"--record", o.record, {}});
-    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}};
-    if (const int status = refuse_clashes(files)) return status;
-    say_if_other_data(script, o.replay, data);
+    files.kept = {{"the settings file in use", settingsPath}, {"the quicksave", quicksave_path()}, {"the levels won", wins_path()},
+                  {"the window's place", window_place_path()}};
+    for (int slot = 2; slot <= kSaveSlots; ++slot)
+        files.kept.push_back({"a quicksave", quicksave_path() + "-" + std::to_string(slot)});
+    for (data.level = play.first; data.level <= play.last; ++data.level) {
+        if (const int status = refuse_clashes(files)) return status;
+        if (!o.replay.empty()) say_if_other_data(level_keys(scripts, data.level), o.replay, data);
+    }
     if (const int status = open_run_outputs(files)) return status;
     std::FILE* record = nullptr;
     if (!o.record.empty()) {
@@ -143,46 +191,47 @@ int run_window(const Options& o, const std::string& dataDir, const std::string& 
             return kStatusWriteFailed;
         }
     }
-    const WindowOptions w = window_options(o, settings);
-    use_game_data(data);
-    PlayerOptions player;
-    player.assists = o.replay.empty();
-    player.savePath = quicksave_path();
-    player.data = data_fingerprint(data);
-    player.level = data.level;
-    player.timer = o.timer;
-    player.speed = o.speed;
-    player.bindings = settings.bindings;
-    player.fromColumn = o.fromColumn >= 0 ? o.fromColumn : script.fromColumn;
-    int status = 1;
+    const WindowOptions w = placed(window_options(o, settings));
+    if (!o.replay.empty()) play.replay = &scripts;
+    play.player.assists = o.replay.empty();
+    play.player.endScreen = o.replay.empty() && !o.quitAtEnd && !o.watch;  // the watch waits at the end itself
+    for (int level = 1; level <= level_count(pack); ++level) play.player.levels.push_back(level_label(pack, level));
+    play.player.pauseUnfocused = o.pauseUnfocused;
+    play.player.window = w;
+    play.player.settingsPath = settingsPath;
+    play.player.fileSettings = file.settings;
+    play.player.settingsRefusal = file.refusal;
+    play.player.savePath = quicksave_path();
+    play.player.timer = o.timer;
+    play.player.speed = o.speed;
+    play.player.bindings = settings.bindings;
+    play.player.fromColumn = o.fromColumn;
+    if (o.watch) play.watch = play_watched;
+    play.winsPath = wins_path();
+    play.report = sdl_host_report_fatal;
+    play.closed = sdl_host_closed;
+    PackPlayed played;
     try {
         use_sdl_host(w);
-        if (o.watch) {
-            status = play_watched(data, session, player);
-        } else {
-            begin_session(session);
-            begin_timeline();
-            begin_window_player(player);
-            status = run_program(sdl_host_report_fatal);
-        }
+        play_pack_levels(play, played);
     } catch (const FatalError& error) {  // no window to play in
         sdl_host_report_fatal(error);
     } catch (const ProgramExit& exit) {  // a signal before the game began
-        status = exit.status;
+        played.status = exit.status;
     }
-    const RunFacts facts = player_facts();
-    const std::string recording = player_recording();
-    end_window_player();
-    end_timeline();
-    end_session();
+    remember_place();
     sdl_host_shutdown();
+    if (played.ends.empty()) played.recording = player_recording();  // no game began: its header alone
+    if (!played.winError.empty())
+        std::fprintf(stderr, "zeltrona: cannot remember the level won in %s: %s\n", shown(wins_path(), kShownPath).c_str(),
+                     played.winError.c_str());
     if (record) {
         errno = 0;  // the write's own reason, not one left from the game
-        if (std::fputs(recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
+        if (std::fputs(played.recording.c_str() + std::strlen(kRecordingTitle), record) < 0)
             files.outputs[0].out.error = errno ? errno : EIO;
     }
-    if (facts.end && status == 0 && !o.watch) std::printf("%s\n", end_line(facts).c_str());  // the watch says each
-    return close_run_outputs(files, finish_stdout(status));
+    if (!o.watch) std::fputs(pack_played_text(play, played).c_str(), stdout);  // the watch says each
+    return close_run_outputs(files, finish_stdout(played.status));
 }
 #endif
 
@@ -210,20 +259,34 @@ int main(int argc, char** argv) {
     // started in: the game reads its own files from dataDir by name.
     if (o.check) {
         const std::string dir = !o.dataDir.empty() ? o.dataDir : !o.checkDir.empty() ? o.checkDir : ".";
-        return unless_stopped(finish_stdout(check_level(dir, std::cout)));
+        if (os::kind_of(dir) != os::Kind::File && os::kind_of(os::join_path(dir, kManifestName)) == os::Kind::Missing) {
+            if (o.level > 1) return say_no_level(dir, 1, o.level);
+            return unless_stopped(finish_stdout(check_level(dir, std::cout)));
+        }
+        Pack pack;
+        if (const int status = open_pack_or_say(dir, o.level, pack)) return status;
+        return unless_stopped(finish_stdout(check_pack(pack, o.level, std::cout)));
     }
     const std::string dataDir = o.dataDir.empty() ? default_data_dir() : o.dataDir;
     int folderError = 0;
-    if (!dataDir.empty() && os::kind_of(dataDir, &folderError) != os::Kind::Folder && !folderError) folderError = ENOTDIR;
+    const os::Kind dataKind = dataDir.empty() ? os::Kind::Folder : os::kind_of(dataDir, &folderError);
+    if (dataKind != os::Kind::Folder && dataKind != os::Kind::File && !folderError) folderError = ENOTDIR;
     if (folderError) {
         std::fprintf(stderr, "zeltrona: cannot read the data folder %s: %s\n", shown(dataDir, kShownPath).c_str(),
                      os::error_text(folderError).c_str());
         return 2;
     }
+    Pack pack;
+    if (const int status = open_pack_or_say(dataDir, o.level, pack)) return status;
+    if (o.watch && pack.zip) {  // a zip's files are not the ones a maker saves
+        std::fprintf(stderr, "zeltrona: --watch plays a level in a folder, not in a zip\n");
+        return 2;
+    }
     if (o.headless) {
         HeadlessOptions run = o.run;
         run.dataDir = dataDir;
-        return run_headless(run);
+        run.level = o.level;
+        return run_pack_headless(run, pack);
     }
 #if !ZD_HAVE_WINDOW && ZD_WINDOW_PROGRAM
     // The window's program reads the settings itself.
@@ -237,7 +300,7 @@ int main(int argc, char** argv) {
     if (merged.writeSettings) return finish_stdout(write_settings(settingsPath, file, settings));
 #if ZD_HAVE_WINDOW
     if (merged.setupKeys) return finish_stdout(setup_keys(merged, settingsPath, file, settings));
-    return run_window(merged, dataDir, settingsPath, settings);
+    return run_window(merged, pack, settingsPath, file, settings);
 #else
     std::fprintf(stderr, "zeltrona: this build has no window; use --headless\n");
     return 2;

@@ -1,5 +1,5 @@
 // Writes the manual page zeltrona.6 from the tables --help is made of (the
-// options, and the keys of platform/bindings.h), so the two never disagree.
+// options, and the keys of player/bindings.h), so the two never disagree.
 //   zd_manpage VERSION DATE DATADIR URL [OUT]
 #include <cctype>
 #include <cstdio>
@@ -100,9 +100,17 @@ std::string page(const std::string& version, const std::string& date, const std:
          "or the one \\fB\\-\\-settings\\fR names. Read when it is there, never needed; "
          "\\fB\\-\\-write\\-settings\\fR writes it.\n"
          ".TP\n.I $XDG_STATE_HOME/zeltrona/quicksave\n"
-         "The quicksave (\\fI~/.local/state/zeltrona/quicksave\\fR when \\fBXDG_STATE_HOME\\fR is not set): "
-         "written by " + roff(keys_of(Action::Quicksave)) + " and read by " + roff(keys_of(Action::Quickload)) +
-         ", it holds the keys played since the title, a fingerprint of the game's files and a snapshot of the run.\n";
+         "The quicksave of the first save slot (\\fI~/.local/state/zeltrona/quicksave\\fR when "
+         "\\fBXDG_STATE_HOME\\fR is not set), and \\fIquicksave\\-2\\fR to \\fIquicksave\\-4\\fR beside it for "
+         "the others: written by " + roff(keys_of(Action::Quicksave)) + " and read by " + roff(keys_of(Action::Quickload)) +
+         " in the slot chosen in the menu, each holds the keys played since the title, a fingerprint of the game's "
+         "files and a snapshot of the run.\n"
+         ".TP\n.I $XDG_STATE_HOME/zeltrona/window\n"
+         "The window's size, place and fullscreen as it was left; it opens so again.\n"
+         ".TP\n.I $XDG_PICTURES_DIR/zeltrona\\-YYYYMMDD\\-HHMMSS.png\n"
+         "A screenshot, written by " + roff(keys_of(Action::Screenshot)) + ": the picture in its palette, "
+         "without the text over it (\\fI~/Pictures\\fR, or the folder \\fIuser\\-dirs.dirs\\fR names, when "
+         "\\fBXDG_PICTURES_DIR\\fR is not set).\n";
     m += ".SH ENVIRONMENT\n"
          "The window reads these; the headless run and \\fB\\-\\-check\\fR read none.\n";
     for (int i = 0; i < kEnvironmentDocCount; ++i)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "player/bindings.h"
+#include "run/pack.h"
 #include "state/game_state.h"
 #include "platform/text.h"
 
@@ -19,9 +20,14 @@ const int kModeDocCount = sizeof kModeDocs / sizeof kModeDocs[0];
 
 // Keep "help" to one line of --help; "more" is for the manual page only.
 const OptionDoc kOptionDocs[] = {
-    {"--data", OptionValue::Required, "DIR", OptionMode::Any, "read the game's files from DIR",
-     "Without it the game reads the current folder when that holds a level (1.pln), "
-     "else the data installed with the program."},
+    {"--data", OptionValue::Required, "PACK", OptionMode::Any,
+     "play PACK: a data folder, or a level pack (a folder or a .zip)",
+     "PACK may also be named alone, zeltrona PACK. Without it the game reads the current folder when "
+     "that holds a level (1.pln) or a pack (pack.txt), else the data installed with the program. "
+     "A pack plays from its first level; after each \"well done\" the next one starts anew."},
+    {"--level", OptionValue::Required, "N", OptionMode::Any, "play level N of the pack alone",
+     "Exactly as a data folder of that level's files would play, headless too; a key script with "
+     "\"#level N\" lines gives it the keys after its mark."},
     {"--help", OptionValue::None, nullptr, OptionMode::Any, "this text", nullptr},
     {"--version", OptionValue::None, nullptr, OptionMode::Any, "the version", nullptr},
 
@@ -50,6 +56,10 @@ const OptionDoc kOptionDocs[] = {
      nullptr},
     {"--timer", OptionValue::None, nullptr, OptionMode::Window, "show the time played beside the picture (F2 toggles)",
      "Frames divided by 70, as m:ss.cc; the time is also said on the standard output when the game ends."},
+    {"--quit-at-end", OptionValue::None, nullptr, OptionMode::Window,
+     "end the program after the closing text, as a replay does",
+     "For scripts. Without it, a screen after the closing text offers to play again, the next level where "
+     "there is one, or to quit."},
     {"--settings", OptionValue::Required, "FILE", OptionMode::Window,
      "read the settings from FILE (default {settings})",
      "NAME = VALUE lines; the command line overrides them. XDG_CONFIG_HOME moves the default."},
@@ -57,7 +67,9 @@ const OptionDoc kOptionDocs[] = {
      "write the settings in use to the settings file, then exit",
      "Every setting with a comment saying what it does, the command line's options included."},
     {"--setup-keys", OptionValue::None, nullptr, OptionMode::Window,
-     "ask in the window for the key of each action and save them", nullptr},
+     "ask in the window for each action's keys, to keep, replace or add to, and save them",
+     "Each key or pad button pressed is added to the action's; Delete clears them first, so the keys pressed "
+     "then replace them; Tab keeps what is listed and goes on to the next action."},
     {"--watch", OptionValue::None, nullptr, OptionMode::Window,
      "start the level again whenever one of its files changes",
      "For making levels: the window, its size and its settings stay, and each run starts past the title. "
@@ -94,9 +106,9 @@ const OptionDoc kOptionDocs[] = {
 const int kOptionDocCount = sizeof kOptionDocs / sizeof kOptionDocs[0];
 
 const ExitStatusDoc kExitStatusDocs[] = {
-    {"0", "the game ended: \"well done\", \"game over\", or the window closed"},
+    {"0", "the game ended: \"well done\", \"game over\", the menu's quit, or the window closed"},
     {"1", "a fatal game error: a game file is missing or malformed"},
-    {"2", "a bad command line, key script, or output that is an input"},
+    {"2", "a bad command line, key script, level pack, or output that is an input"},
     {"3", "an output could not be written (the message says why)"},
     {"128+N", "ended by signal N (130 for Ctrl+C), every output whole"},
 };
@@ -105,8 +117,10 @@ const int kExitStatusDocCount = sizeof kExitStatusDocs / sizeof kExitStatusDocs[
 const EnvironmentDoc kEnvironmentDocs[] = {
     {"XDG_CONFIG_HOME", "the folder of the settings file, zeltrona/zeltrona.ini in it; ~/.config when unset or not "
                         "an absolute path"},
-    {"XDG_STATE_HOME", "the folder of the quicksave, zeltrona/quicksave in it; ~/.local/state when unset or not an "
-                       "absolute path"},
+    {"XDG_STATE_HOME", "the folder of the quicksaves and the window's place, zeltrona/ in it; ~/.local/state when "
+                       "unset or not an absolute path"},
+    {"XDG_PICTURES_DIR", "the folder screenshots go into; when unset or not an absolute path, the one "
+                         "user-dirs.dirs in the settings folder names, else ~/Pictures"},
     {"HOME", "the home folder those fall back on; when it is unset or empty, the user's entry in the password "
              "database names it"},
     {"DISPLAY, WAYLAND_DISPLAY", "the display the window opens on; with neither, and no SDL_VIDEODRIVER, the window "
@@ -147,9 +161,9 @@ std::string usage_text(const std::string& settingsFile) {
         return left + right + "\n";
     };
     std::string text =
-        "usage: zeltrona [options]\n"
-        "Plays the game on the files of --data DIR, else of the current folder when\n"
-        "it holds a level, else of the installed game. Paths are taken from the folder\n"
+        "usage: zeltrona [options] [PACK]\n"
+        "Plays the game on the files of PACK (--data PACK), else of the current folder\n"
+        "when it holds a level, else of the installed game. Paths are taken from the folder\n"
         "the command starts in; an output file is replaced only when the run ends,\n"
         "by a whole new one.\n";
     for (const ModeDoc& mode : kModeDocs) {
@@ -175,6 +189,16 @@ Options parse_options(int argc, char** argv, const Options& start) {
     for (int i = 1; i < argc && o.error.empty(); ++i) {
         const std::string a = argv[i];
         const OptionDoc* doc = find_option_doc(a);
+        if (!doc && !a.empty() && a[0] != '-') {  // the pack, named alone
+            const OptionDoc* data = find_option_doc("--data");
+            if (std::find(given.begin(), given.end(), data) != given.end()) {
+                o.error = "the pack is given twice: " + o.dataDir + " and " + a;
+                break;
+            }
+            given.push_back(data);
+            o.dataDir = a;
+            continue;
+        }
         if (!doc) {
             o.error = "unknown option " + a;
             break;
@@ -205,6 +229,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
         };
         long n = 0;
         if (a == "--data") o.dataDir = v;
+        else if (a == "--level") { number(1, kPackLevelsMax, n); o.level = static_cast<int>(n); }
         else if (a == "--headless") o.headless = true;
         else if (a == "--keys") o.run.keys = v;
         else if (a == "--frames") number(0, 1000000000, o.run.frames);
@@ -235,6 +260,7 @@ Options parse_options(int argc, char** argv, const Options& start) {
         else if (a == "--speed") { number(25, 100, n); o.speed = static_cast<int>(n); }
         else if (a == "--volume") { number(0, 100, n); o.volume = static_cast<int>(n); }
         else if (a == "--timer") o.timer = true;
+        else if (a == "--quit-at-end") o.quitAtEnd = true;
         else if (a == "--settings") o.settingsFile = v;
         else if (a == "--write-settings") o.writeSettings = true;
         else if (a == "--setup-keys") o.setupKeys = true;

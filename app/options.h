@@ -6,7 +6,8 @@
 #include "app/headless.h"
 
 struct Options {
-    std::string dataDir;
+    std::string dataDir;  // --data PACK, or the pack named alone
+    int level = 0;        // --level N; 0: the whole pack
     bool headless = false;
     HeadlessOptions run;  // with --headless
     int fps = 70;
@@ -20,6 +21,7 @@ struct Options {
     int speed = 100;     // percent
     int volume = 100;    // percent
     bool timer = false;
+    bool quitAtEnd = false;  // no screen after the closing text
     std::string settingsFile;  // "" for the usual place
     bool writeSettings = false;
     bool setupKeys = false;
@@ -87,6 +89,6 @@ std::string option_synopsis(const OptionDoc& doc);
 // default the program really reads.
 std::string option_help(const OptionDoc& doc, const std::string& settingsFile);
 // The text of --help, built from the tables and the default keys
-// (platform/bindings.h).
+// (player/bindings.h).
 std::string usage_text(const std::string& settingsFile);
 extern const char* const kKeysHeading;

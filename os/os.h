@@ -33,6 +33,8 @@ enum class Kind { Missing, File, Folder, Pipe, Socket, Device };
 Kind kind_of(const std::string& path, int* error = nullptr);
 // "a named pipe", "a socket", "a device", "a folder"...
 const char* kind_name(Kind kind);
+// Whether `path` itself is a symbolic link (its target not looked at).
+bool is_link(const std::string& path);
 
 // Device and inode, or what stands for them: two paths of one file, by
 // names, links, hard links or bind mounts, have one FileId.
@@ -158,6 +160,12 @@ void* loaded_symbol(const char* library, const char* symbol);
 // folder from $HOME or the user's own entry, else the current folder.
 std::string config_folder();
 std::string state_folder();
+// Sets a variable of this program's environment, for what it starts or
+// loads after; an empty `value` removes it.
+void set_environment(const char* name, const std::string& value);
+// Where the user keeps pictures: $XDG_PICTURES_DIR, else the desktop's
+// user-dirs.dirs, else ~/Pictures.
+std::string pictures_folder();
 
 // A new folder of our own under the system's temporary one ("zd-test"
 // becomes /tmp/zd-test-XXXXXX); "" when none could be made.

@@ -41,6 +41,8 @@ Bindings default_bindings() {
     set(Action::Rewind, {kKeyBackspace}, {kPadLeftShoulder});
     set(Action::Help, {key_f(1)}, {});
     set(Action::Timer, {key_f(2)}, {});
+    set(Action::Menu, {key_f(10), kKeyMenu}, {kPadGuide});
+    set(Action::Screenshot, {key_f(12), kKeyPrintScreen}, {});
     return b;
 }
 

@@ -6,6 +6,7 @@
 // window only through this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ enum class Action : int {
     Rewind,
     Help,
     Timer,
+    Menu,
+    Screenshot,
 };
-constexpr int kActionCount = 10;
+constexpr int kActionCount = 12;
 constexpr int kGameActionCount = 4;
 
 inline bool is_game_action(Action a) { return static_cast<int>(a) < kGameActionCount; }
@@ -52,10 +55,11 @@ constexpr int kKey1 = 30;  // 1 to 9 follow, then 0
 constexpr int kKey0 = 39;
 constexpr int kKeyReturn = 40, kKeyEscape = 41, kKeyBackspace = 42, kKeyTab = 43, kKeySpace = 44;
 constexpr int kKeyF1 = 58;  // F1 to F12 follow
-constexpr int kKeyPause = 72;
+constexpr int kKeyPrintScreen = 70, kKeyPause = 72;
 constexpr int kKeyRight = 79, kKeyLeft = 80, kKeyDown = 81, kKeyUp = 82;
 constexpr int kKeypad1 = 89;  // Keypad1 to Keypad9 follow, then Keypad0
 constexpr int kKeypad0 = 98;
+constexpr int kKeyMenu = 101;  // the context menu key
 constexpr int kKeyF13 = 104;  // F13 to F24 follow
 constexpr int kKeyCodeMax = 511;
 
@@ -93,18 +97,27 @@ struct Bindings {
 };
 
 // Arrows and the keypad's arrows walk and jump, Esc ends; Pause, F5, F9,
-// Backspace, F1 and F2 are the host's, none of them a key the game reads.
+// Backspace, F1, F2, F10, the menu key and F12 are the host's, none of them
+// a key the game reads.
 Bindings default_bindings();
 
 // The first action bound to a key or a button, or -1.
 int action_of_key(const Bindings& b, int key);
 int action_of_pad(const Bindings& b, int button);
 
+// While a menu is open the keys and buttons move in it instead: the
+// arrows (and the keys bound to walking and jumping, the d-pad, the stick),
+// Enter, Space or the pad's A and Start to choose, Esc or B and Back to go back.
+enum class Nav : int { Up, Down, Left, Right, Accept, Back };
+constexpr int kNavCount = 6;
+
 // The host actions pressed since the last look, and those held now.
 struct ActionInput {
     int pressed[kActionCount] = {};
     bool held[kActionCount] = {};
-    bool heldAway = false;  // the window held the game while it was not focused
+    int nav[kNavCount] = {};  // menu moves since the last look, while a menu is open
+    bool heldAway = false;    // the host held the game on its own (a hidden page)
+    bool unfocused = false;   // the window has not the keyboard now
 };
 
 // ---------------------------------------------------------------- the window
@@ -117,19 +130,37 @@ struct OverlayLine {
     int col = 0, row = 0;  // the cell where it starts
 };
 
+// Where the window stood on the desktop, to open it there again.
+struct WindowPlace {
+    bool known = false;
+    int x = 0, y = 0, w = 0, h = 0;  // the window's own place and size, out of fullscreen
+    bool fullscreen = false;
+};
+
 struct WindowOptions {
     int fps = 70;                 // frames per second of the frame loop
     int scale = 0;                // window size in multiples of 320x240; 0 = largest that fits
     bool fullscreen = false;
     bool mute = false;            // no sound, same timing
     bool squarePixels = false;    // 320x200 as it is instead of the monitor's 4:3
-    bool pauseUnfocused = false;  // hold the frame loop and the sound while unfocused
     bool ignoreKeyboard = false;  // keys and pads offer nothing (a replay feeds the buffer)
     int audioFrames = 512;        // samples per audio block: 512 keeps the sound within ~20 ms
     int audioRate = 48000;        // samples a second asked of the device; it may give another
     int speed = 100;              // percent of fps for the frame loop, for players who need more time
     int volume = 100;             // percent
     Bindings bindings = default_bindings();
+    std::string windowClass;      // the desktop's application id, which ties the window to its launcher
+    WindowPlace place;            // the size and place remembered, used when scale is 0
+};
+
+// What a host's `apply` takes of the options while the game runs.
+enum Settable : unsigned {
+    kSetVolume = 1,  // volume and mute
+    kSetScale = 2,
+    kSetFullscreen = 4,
+    kSetSquarePixels = 8,
+    kSetSpeed = 16,
+    kSetBindings = 32,
 };
 
 // What the player layer asks of the window, filled by the window host when
@@ -153,6 +184,16 @@ struct WindowHost {
     // frame, and nothing held back, repeating or sounding from the last run
     // stays. The window, its size and its picture stay.
     void (*new_run)() = nullptr;
+    // On: the keys move in a menu (ActionInput::nav) and none reaches the
+    // game; the host actions still count. Off: as before, nothing held.
+    void (*menu_keys)(bool on) = nullptr;
+    // Options changed while the game runs: the host takes those `settable` names.
+    void (*apply)(const WindowOptions& options) = nullptr;
+    unsigned settable = 0;
+    // The application's icon: size x size pixels, 0xAARRGGBB, row by row.
+    void (*set_icon)(const std::uint32_t* argb, int size) = nullptr;
+    // Where the window stands now, to be remembered; false when it cannot say.
+    bool (*place)(WindowPlace& out) = nullptr;
 };
 
 // The running window host's table; empty when there is none.

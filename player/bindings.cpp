@@ -1,5 +1,6 @@
 #include "player/bindings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -19,22 +20,31 @@ const ActionInfo kActions[kActionCount] = {
     {"jump", "jump", ""},
     {"end", "end the game", "As when the lives run out: \"game over\"."},
     {"pause", "pause and go on",
-     "The frames and the tones hold and \"paused\" shows; pressed again, the game goes on where it stopped."},
-    {"quicksave", "save the game", "One quicksave, kept in the player's files."},
-    {"quickload", "load the saved game", "Also on the title and over the closing text."},
+     "The frames and the tones hold and \"paused\" shows, as whenever the game is held; pressed again, the game "
+     "goes on where it stopped."},
+    {"quicksave", "save the game", "Into the save slot chosen in the menu, 1 to 4, kept in the player's files."},
+    {"quickload", "load the saved game",
+     "From the slot chosen in the menu; also on the title and over the closing text."},
     {"rewind", "rewind while held",
      "The last minute, frame by frame, twice as fast after a second and four times after two; the picture and "
-     "the tones go back with it, also out of \"game over\"."},
+     "the tones go back with it, also out of \"game over\". Held on a second where a load left the game, it goes "
+     "back to the moment before the load."},
     {"help", "show the keys", "The keys in use, over the picture; pressed again, hidden."},
     {"timer", "show the timer", "The time played, frames divided by 70 as m:ss.cc, beside the picture."},
+    {"menu", "open the menu",
+     "Also Start held. Resume, the save slot, save, load, undo the load, restart the level, choose a level, "
+     "the settings (each kept in the settings file) and quit; the game holds meanwhile."},
+    {"screenshot", "save a screenshot",
+     "The picture as a PNG file in the pictures folder (XDG_PICTURES_DIR, else ~/Pictures)."},
 };
 
 // What the window does itself, whatever the bindings.
 const KeyRow kWindowKeys[] = {
-    {"Alt+Enter", "", "fullscreen on and off", ""},
-    {"", "left stick", "walk and jump, as the arrows", ""},
-    {"Enter, Space, letters, digits", "", "leave the title, cut short the closing text",
-     "The game's keys above do too; the window's own keys never reach the game."},
+    {"Alt+Enter", "", "fullscreen on, off", "As the menu's setting."},
+    {"", "left stick", "walk and jump", "As the arrows do."},
+    {"arrows, Enter, Esc", "d-pad, A, B", "move in a menu", "Enter, Space, A or Start chooses; Esc, B or Back goes back."},
+    {"Enter, Space, letters, digits", "", "leave the title",
+     "And cut short the closing text; the game's keys above do too. The window's own keys never reach the game."},
 };
 
 struct Named {
@@ -145,24 +155,18 @@ std::string key_list(const std::vector<int>& codes, bool pad) {
     return s;
 }
 
-bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad) {
+bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::vector<std::string>& bad) {
     out.clear();
+    bad.clear();
     const std::string all = trimmed(text);
     if (all.empty() || same_text(all, "none")) return true;
-    std::size_t start = 0;
-    for (;;) {
+    for (std::size_t start = 0;;) {
         const std::size_t comma = all.find(',', start);
         const std::string item = trimmed(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         int code = 0;
-        if (!(pad ? pad_from_label(item, code) : key_from_label(item, code))) {
-            bad = item;
-            out.clear();
-            return false;
-        }
-        bool seen = false;
-        for (int c : out) seen = seen || c == code;
-        if (!seen) out.push_back(code);
-        if (comma == std::string::npos) return true;
+        if (!(pad ? pad_from_label(item, code) : key_from_label(item, code))) bad.push_back(item);
+        else if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+        if (comma == std::string::npos) return bad.empty();
         start = comma + 1;
     }
 }

@@ -24,9 +24,9 @@ bool pad_from_label(const std::string& label, int& button);
 
 // "Left, Keypad4" — the keys of one action for the settings file and help.
 std::string key_list(const std::vector<int>& codes, bool pad);
-// Reads such a list; "none" or an empty one binds nothing. On a bad name,
-// false with `bad` set to it.
-bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::string& bad);
+// Reads such a list; "none" or an empty one binds nothing. False when a
+// name is not a key's (or a button's): `bad` holds those, `out` the good ones.
+bool parse_key_list(const std::string& text, bool pad, std::vector<int>& out, std::vector<std::string>& bad);
 
 // One row of the keys' table: an action with its keys, or a key the window
 // handles itself. The one source of --help's keys, the manual page's KEYS

@@ -80,7 +80,6 @@ bool setting_name(std::string_view name) {
 SettingsRead parse_settings(const std::string& text) {
     SettingsRead read;
     Settings& s = read.settings;
-    const Settings defaults;
     if (text.size() > kSettingsMaxBytes) {
         read.warnings.push_back(std::string("is not read: ") + kSettingsTooLong + "; using the defaults");
         return read;
@@ -106,13 +105,14 @@ SettingsRead parse_settings(const std::string& text) {
             const int a = static_cast<int>(action);
             std::vector<int>& slot = pad ? s.bindings.pads[a] : s.bindings.keys[a];
             std::vector<int> codes;
-            std::string bad;
-            if (parse_key_list(value, pad, codes, bad)) slot = codes;
-            else {
-                const std::vector<int>& fallback = pad ? defaults.bindings.pads[a] : defaults.bindings.keys[a];
-                slot = fallback;
-                warn(name + ": unknown " + (pad ? "pad button" : "key") + " \"" + shown(bad, 40) + "\"; using " +
-                     key_list(fallback, pad));
+            std::vector<std::string> bad;
+            // The good names of a list count; with none, the earlier value holds.
+            if (parse_key_list(value, pad, codes, bad) || !codes.empty()) slot = codes;
+            if (!bad.empty()) {
+                std::string names;
+                for (const std::string& b : bad) names += (names.empty() ? "\"" : ", \"") + shown(b, 40) + "\"";
+                const char* kind = pad ? "pad button" : "key";
+                warn(name + ": unknown " + kind + (bad.size() > 1 ? "s " : " ") + names + "; using " + key_list(slot, pad));
             }
             continue;
         }
@@ -126,12 +126,11 @@ SettingsRead parse_settings(const std::string& text) {
         const bool good = field->kind == Kind::Switch ? read_switch(value, s.*field->on)
                                                       : parse_digits_in(value, field->low, field->high, s.*field->number);
         if (!good) {
-            if (field->kind == Kind::Switch) s.*field->on = defaults.*field->on;
-            else s.*field->number = defaults.*field->number;
+            // The value read before, a line above or the default, holds.
             const std::string want = field->kind == Kind::Switch
                                          ? std::string("yes or no")
                                          : "a whole number from " + std::to_string(field->low) + " to " + std::to_string(field->high);
-            warn(name + " is " + want + ", not \"" + shown(value, 40) + "\"; using " + shown_value(defaults, *field));
+            warn(name + " is " + want + ", not \"" + shown(value, 40) + "\"; using " + shown_value(s, *field));
         }
     }
     return read;
@@ -175,6 +174,35 @@ std::string settings_text(const Settings& s) {
 std::string settings_path() { return os::join_path(os::config_folder(), "zeltrona/zeltrona.ini"); }
 std::string state_folder() { return os::join_path(os::state_folder(), "zeltrona"); }
 std::string quicksave_path() { return os::join_path(state_folder(), "quicksave"); }
+std::string window_place_path() { return os::join_path(state_folder(), "window"); }
+
+std::string window_place_text(const WindowPlace& p) {
+    return "# where the window was left: x y width height, then fullscreen or windowed\n" + std::to_string(p.x) + " " +
+           std::to_string(p.y) + " " + std::to_string(p.w) + " " + std::to_string(p.h) +
+           (p.fullscreen ? " fullscreen\n" : " windowed\n");
+}
+
+WindowPlace read_window_place(const std::string& text) {
+    WindowPlace p;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '#')) {}
+    std::istringstream fields(line);
+    std::string word[5];
+    for (std::string& w : word) fields >> w;
+    auto number = [](const std::string& w, int low, int high, int& out) {
+        const bool negative = !w.empty() && w[0] == '-';
+        int n = 0;
+        if (!parse_digits_in(std::string_view(w).substr(negative ? 1 : 0), 0, 100000, n)) return false;
+        out = negative ? -n : n;
+        return out >= low && out <= high;
+    };
+    p.known = number(word[0], -100000, 100000, p.x) && number(word[1], -100000, 100000, p.y) &&
+              number(word[2], 1, 100000, p.w) && number(word[3], 1, 100000, p.h) &&
+              (word[4] == "fullscreen" || word[4] == "windowed");
+    p.fullscreen = p.known && word[4] == "fullscreen";
+    return p;
+}
 
 bool write_user_file(const std::string& path, const std::string& bytes, int& error) {
     // Only a file is replaced: a pipe or a device there would take the

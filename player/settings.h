@@ -59,8 +59,16 @@ std::string settings_text(const Settings& s);
 std::string settings_path();
 // $XDG_STATE_HOME/zeltrona, ~/.local/state/... when unset.
 std::string state_folder();
-// The quicksave in it.
+// The quicksave in it: the first save slot; slot N is quicksave-N beside it.
 std::string quicksave_path();
+// The window's place, remembered in it.
+std::string window_place_path();
+
+// The window's place as its file holds it ("X Y WIDTH HEIGHT fullscreen"
+// or "windowed", after a comment), and read back; a file that does not
+// read so is not known.
+std::string window_place_text(const WindowPlace& place);
+WindowPlace read_window_place(const std::string& text);
 
 // A whole new file or none, in folders made as XDG asks: the user's alone.
 // Only a regular file is replaced. False, with the reason in `error`, when

@@ -1,8 +1,17 @@
 #include "player/window_player.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+
+#include "player/menu.h"
+
+namespace {
+
+constexpr double kAnswerSeconds = 600;
+constexpr int kKeyDelete = 76;
+
+bool has(const std::vector<int>& list, int code) { return std::find(list.begin(), list.end(), code) != list.end(); }
+
+}  // namespace
 
 void begin_window_player(const PlayerOptions& options) {
     begin_player(options, windowHost);
@@ -10,46 +19,63 @@ void begin_window_player(const PlayerOptions& options) {
 
 void end_window_player() { end_player(); }
 
+bool ask_action_keys(const WindowHost& window, Bindings& b, Action action, const std::string& step,
+                     std::vector<int>& takenKeys, std::vector<int>& takenPads) {
+    const int a = static_cast<int>(action);
+    std::vector<int> keys = b.keys[a], pads = b.pads[a];
+    bool changed = false;
+    std::string note;
+    for (;;) {
+        Menu ask;
+        ask.title = "key setup";
+        ask.note = step + action_help(action) + "\n\nkeys: " + key_list(keys, false) + "\npad:  " + key_list(pads, true) +
+                   "\n\na key or a pad button adds it\nDelete clears them\nTab keeps these and goes on" +
+                   (note.empty() ? "" : "\n\n" + note);
+        window.show(menu_lines(ask), "");
+        window.present();
+        bool pad = false;
+        int code = 0;
+        if (!window.next_press || !window.next_press(pad, code, kAnswerSeconds)) return false;
+        note.clear();
+        if (!pad && code == kKeyTab) break;
+        if (!pad && code == kKeyDelete) {
+            keys.clear();
+            pads.clear();
+            changed = true;
+            continue;
+        }
+        if (has(pad ? takenPads : takenKeys, code)) {
+            note = (pad ? pad_label(code) : key_label(code)) + " is taken; another";
+            continue;
+        }
+        std::vector<int>& list = pad ? pads : keys;
+        if (!has(list, code)) list.push_back(code);
+        changed = true;
+    }
+    if (!changed) return true;
+    // One key, one action: no other keeps these.
+    for (int other = 0; other < kActionCount; ++other) {
+        if (other == a) continue;
+        auto drop = [](std::vector<int>& from, const std::vector<int>& codes) {
+            from.erase(std::remove_if(from.begin(), from.end(), [&](int c) { return has(codes, c); }), from.end());
+        };
+        drop(b.keys[other], keys);
+        drop(b.pads[other], pads);
+    }
+    b.keys[a] = keys;
+    b.pads[a] = pads;
+    takenKeys.insert(takenKeys.end(), keys.begin(), keys.end());
+    takenPads.insert(takenPads.end(), pads.begin(), pads.end());
+    return true;
+}
+
 bool setup_keys_in_window(Bindings& b) {
     set_graphics_mode();
     Bindings chosen = b;
-    std::vector<int> taken;  // keys chosen in this setup
-    std::vector<int> takenPads;
+    std::vector<int> takenKeys, takenPads;
     for (int a = 0; a < kActionCount; ++a) {
-        const Action action = static_cast<Action>(a);
-        std::string note;
-        for (;;) {
-            std::vector<OverlayLine> lines{
-                {"key setup", 15, 3},
-                {std::to_string(a + 1) + " of " + std::to_string(kActionCount) + ": press a key or a pad", 2, 7},
-                {"button to " + std::string(action_help(action)), 2, 8},
-                {"now: " + key_list(b.keys[a], false), 2, 11},
-                {"pad: " + key_list(b.pads[a], true), 2, 12},
-                {"Tab keeps them", 2, 15},
-                {note, 2, 18},
-            };
-            windowHost.show(lines, "");
-            windowHost.present();
-            bool pad = false;
-            int code = 0;
-            if (!windowHost.next_press || !windowHost.next_press(pad, code, 600)) return false;
-            if (!pad && code == kKeyTab) break;  // keeps the action's keys
-            std::vector<int>& used = pad ? takenPads : taken;
-            bool clash = false;
-            for (int c : used) clash = clash || c == code;
-            if (clash) {
-                note = (pad ? pad_label(code) : key_label(code)) + " is taken; another";
-                continue;
-            }
-            used.push_back(code);
-            // One key, one action: no other keeps it.
-            for (int other = 0; other < kActionCount; ++other) {
-                std::vector<int>& list = pad ? chosen.pads[other] : chosen.keys[other];
-                list.erase(std::remove(list.begin(), list.end(), code), list.end());
-            }
-            (pad ? chosen.pads[a] : chosen.keys[a]) = {code};
-            break;
-        }
+        const std::string step = std::to_string(a + 1) + " of " + std::to_string(kActionCount) + ": ";
+        if (!ask_action_keys(windowHost, chosen, static_cast<Action>(a), step, takenKeys, takenPads)) return false;
     }
     b = chosen;
     return true;

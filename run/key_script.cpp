@@ -129,19 +129,23 @@ KeyScript parse_key_script(const std::string& text) {
     return script;
 }
 
+std::string read_key_script_text(const char* path, std::string& text) {
+    // To the bound only, and a pipe or a device is refused before it can hold the run.
+    const os::Read r = os::read_file(path, kKeyScriptMaxBytes, text);
+    if (r.kind == os::Kind::Folder) return "it is a folder, not a key script";
+    if (r.kind != os::Kind::File && r.kind != os::Kind::Missing)
+        return std::string("it is ") + os::kind_name(r.kind) + ", not a key script";
+    if (r.error == EFBIG)
+        return "longer than " + std::to_string(kKeyScriptMaxBytes >> 20) + " MiB, the most a key script may be";
+    if (r.error) return "cannot read it: " + os::error_text(r.error);
+    return {};
+}
+
 KeyScript load_key_script(const char* path) {
     KeyScript script;
     std::string text;
-    // To the bound only, and a pipe or a device is refused before it can hold the run.
-    const os::Read r = os::read_file(path, kKeyScriptMaxBytes, text);
-    if (r.kind == os::Kind::Folder) script.error = "it is a folder, not a key script";
-    else if (r.kind != os::Kind::File && r.kind != os::Kind::Missing)
-        script.error = std::string("it is ") + os::kind_name(r.kind) + ", not a key script";
-    else if (r.error == EFBIG)
-        script.error = "longer than " + std::to_string(kKeyScriptMaxBytes >> 20) + " MiB, the most a key script may be";
-    else if (r.error) script.error = "cannot read it: " + os::error_text(r.error);
-    else return parse_key_script(text);
-    return script;
+    script.error = read_key_script_text(path, text);
+    return script.error.empty() ? parse_key_script(text) : script;
 }
 
 bool load_key_script_or_say(const std::string& path, KeyScript& script) {

@@ -50,6 +50,8 @@ struct KeyScript {
 KeyScript parse_key_script(const std::string& text);
 // Reads at most kKeyScriptMaxBytes; a folder, or a longer file, is refused.
 KeyScript load_key_script(const char* path);
+// The script's text alone, refused the same way: "" when read, else why not.
+std::string read_key_script_text(const char* path, std::string& text);
 // Loads `path` into `script`; false, with the reason on stderr, when it is bad.
 bool load_key_script_or_say(const std::string& path, KeyScript& script);
 

@@ -185,7 +185,7 @@ int titleTones = 0;
 
 TEST_F(Headless, ARecordedGameReplaysAsItWasPlayed) {
     const long frames = 250;
-    std::FILE* trace = std::fopen((dir.path() + "/played.jsonl").c_str(), "w");
+    std::FILE* trace = std::fopen((dir.path() + "/played.jsonl").c_str(), "wb");
     ASSERT_TRUE(trace);
     reset_run();
     use_virtual_host();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/text.h"
 #include "tests/support/test_support.h"
@@ -269,7 +272,7 @@ struct FileCase {
 TEST_F(Platform, OpeningTextFilesReportsEachFailure) {
     ScratchDir dir;
     dir.write("a.txt", "1,2\r\n");
-    ::mkdir("folder", 0777);
+    std::filesystem::create_directory("folder");
     for (const FileCase& c : {FileCase{"nothing.txt", "missing", "File not found"},
                               FileCase{"nowhere/a.txt", "missing", "Path not found"},
                               FileCase{"a.txt/x", "missing", "Path not found"},
@@ -288,11 +291,15 @@ TEST_F(Platform, OpeningTextFilesReportsEachFailure) {
 }
 
 TEST_F(Platform, UnreadableFilesSayPermissionDenied) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a mode of 0 leaves a file readable on Windows";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     ScratchDir dir;
     dir.write("secret.txt", "1\r\n");
     ::chmod("secret.txt", 0);
     EXPECT_EQ(ending_of([] { open_text("secret.txt", 1); }), "fatal: Permission denied");
+#endif
 }
 
 TEST_F(Platform, ImageFilesNeedTheirHeaderAndWholeDataBlock) {

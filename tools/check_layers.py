@@ -54,6 +54,7 @@ ROOM_HEADERS = {"hosts/sdl": {"sdl_host.h"}}
 LIBRARIES = {
     "SDL":        (r"(SDL2/)?SDL\w*\.h", "SDL_", {"hosts/sdl"}),
     "libpng":     (r"png\w*\.h", "png_", {"tools/zdtool"}),
+    "libzip":     (r"zip\w*\.h", "zip_", {"run"}),
     "emscripten": (r"emscripten(/[\w/]+)?\.h", "emscripten_", {"hosts/web", "web"}),
 }
 # Limits only the system knows, which a file outside os/ has no use for.
@@ -61,7 +62,6 @@ SYSTEM_MACROS = {"PATH_MAX", "NAME_MAX"}
 # Crossings the tree still has, each until the change beside it lands
 # ("system": system headers and functions).
 PENDING = {
-    "tools/audio/measure.cpp": ({"system"}, "setting the environment in os/"),
 }
 
 CXX_HEADERS = set("""algorithm any array atomic barrier bit bitset charconv chrono codecvt compare
@@ -235,6 +235,8 @@ class Check:
         units = []
         for entry in json.load(open(path)):
             args = entry.get("arguments") or shlex.split(entry["command"])
+            if "-o" not in args:  # a resource script (Windows' icon and version) holds no code
+                continue
             where = entry["directory"]
             obj = os.path.normpath(os.path.join(where, args[args.index("-o") + 1]))
             rel = self.project_file(os.path.join(where, entry["file"]))

@@ -6,4 +6,4 @@ bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZD_WINDOW=ON -DZD_TESTS=OFF -DZD_BENCH=OFF \
   -DZD_SANITIZE=OFF -DZD_TSAN=OFF -DZD_FUZZ=OFF >/dev/null
 cmake --build build
-exec build/app/zeltrona --data build/game "$@"
+exec build/app/zeltrona --data build/pack "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain build,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# ThreadSanitizer, fuzz and soak slices, and the web page in a real browser.
+# ThreadSanitizer, fuzz and soak slices, the web page in a real browser, and
+# the Windows programs under wine.
 #
 # Every option a build here relies on is given, so a folder another script
 # configured (tools/play.sh makes build/ without tests) is set back; ctest
@@ -24,7 +25,7 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
 
-for slice in tests/tsan/ci.sh tests/fuzz/ci.sh tests/soak/ci.sh tests/web/ci.sh; do
+for slice in tests/tsan/ci.sh tests/fuzz/ci.sh tests/soak/ci.sh tests/web/ci.sh tests/windows/ci.sh; do
   echo "== $slice"
   bash "$slice"
 done

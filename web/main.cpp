@@ -1,9 +1,11 @@
-// The game as a web page: the shipped game folder is packed at /game and the
+// The game as a web page: the shipped game's pack is packed at /game and the
 // key scripts a link can replay at /replays; /state is the browser's storage
-// (the page keeps it in IndexedDB): the quicksave and the settings file, in
-// the window's formats. The page passes its address's settings as
-// arguments: --gate (wait on the title for the sound gesture) and --replay
-// NAME (a packed script, or "picked", one the player gave the page).
+// (the page keeps it in IndexedDB): the quicksaves, the levels won and the
+// settings file, in the window's formats. The page passes its address's
+// settings as arguments: --gate (wait on the title for the sound gesture),
+// --replay NAME (a packed script, or "picked", one the player gave the
+// page), --pack FILE (a pack's zip the page wrote into the file system:
+// dropped, picked or named by #pack=NAME) and --level N.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -19,7 +21,9 @@
 #include "player/settings.h"
 #include "player/window_player.h"
 #include "run/game.h"
-#include "run/game_data.h"
+#include "player/pack_play.h"
+#include "platform/text.h"
+#include "run/pack.h"
 #include "run/key_script.h"
 #include "run/session.h"
 #include "run/timeline.h"
@@ -91,10 +95,14 @@ EMSCRIPTEN_KEEPALIVE const char* zd_key_label(const char* code) {
 
 int main(int argc, char** argv) {
     WebOptions web;
-    std::string replay;
+    std::string replay, packFile;
+    int level = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gate") == 0) web.holdTitle = true;
         else if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) replay = argv[++i];
+        else if (std::strcmp(argv[i], "--pack") == 0 && i + 1 < argc) packFile = argv[++i];
+        else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc && !parse_digits_in(argv[++i], 1, kPackLevelsMax, level))
+            level = 0;
     }
     settings = load_settings(kSettingsFile).settings;
     zd_js_settings_read();
@@ -102,42 +110,50 @@ int main(int argc, char** argv) {
         web_host_ended(2, "The game's files did not arrive.");
         return 2;
     }
-    static const GameData data = data_in_folder("/game");
-    use_game_data(data);
+    static Pack pack;
+    if (const std::string why = open_pack(packFile.empty() ? "/game" : packFile, pack); !why.empty()) {
+        web_host_ended(2, why.c_str());
+        return 2;
+    }
+    if (level > level_count(pack)) {
+        web_host_ended(2, ("The pack has no level " + std::to_string(level) + ".").c_str());
+        return 2;
+    }
     os::make_new_files_private();  // the quicksave must read back
-    KeyScript script;
-    SessionOptions session;
+    LevelScripts script;
     if (!replay.empty()) {
         const std::string path = "/replays/" + replay + ".keys";
-        if (!plain_name(replay) || !load_key_script_or_say(path, script)) {
+        std::string text;
+        if (plain_name(replay) && read_key_script_text(path.c_str(), text).empty()) script = split_level_script(text);
+        if (!plain_name(replay) || script.levels.empty() || !script.error.empty()) {
             web_host_ended(2, ("There is no replay named \"" + replay + "\".").c_str());
             return 2;
         }
-        session.replay = &script;
         web.window.ignoreKeyboard = true;
     }
     web.window.bindings = settings.bindings;
     web.window.speed = settings.speed;
     web.window.fps = settings.fps;
     // The player's features as in the window.
-    PlayerOptions player;
-    player.assists = replay.empty();
-    player.savePath = "/state/quicksave";
-    player.data = data_fingerprint(data);
-    player.bindings = settings.bindings;
-    player.speed = settings.speed;
-    player.timer = settings.timer;
+    PackPlay play;
+    play.pack = &pack;
+    play.first = level ? level : 1;
+    play.last = level ? level : !replay.empty() && !script.marked ? 1 : level_count(pack);  // one level's keys: level 1
+    if (!replay.empty()) play.replay = &script;
+    play.player.assists = replay.empty();
+    play.player.endScreen = replay.empty();  // play again or quit after the closing text; a replay ends
+    play.player.savePath = "/state/quicksave";
+    play.player.bindings = settings.bindings;
+    play.player.speed = settings.speed;
+    play.player.timer = settings.timer;
+    play.winsPath = "/state/won";
+    play.report = web_host_report_fatal;
     use_web_host(web);
-    begin_session(session);
-    begin_timeline();
-    begin_window_player(player);
+    PackPlayed played;
     inGame = true;
-    const int status = run_program(web_host_report_fatal);
-    finalRecording = player_recording();
+    play_pack_levels(play, played);
+    finalRecording = played.recording;
     inGame = false;
-    end_window_player();
-    end_timeline();
-    end_session();
-    web_host_ended(status);
-    return status;
+    web_host_ended(played.status);
+    return played.status;
 }

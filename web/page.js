@@ -226,7 +226,8 @@ const zeltronaPage = (function () {
   }
 
   // An action of the window interface pressed on the screen (touch.js).
-  const kActions = { left: 0, right: 1, jump: 2, end: 3, pause: 4, quicksave: 5, quickload: 6, rewind: 7, help: 8, timer: 9 };
+  const kActions = { left: 0, right: 1, jump: 2, end: 3, pause: 4, quicksave: 5, quickload: 6, rewind: 7, help: 8, timer: 9,
+                     menu: 10, screenshot: 11 };
   function action(name, down, id) {
     if (!api.ready || api.finished) return;
     if (!api.gateOpen) { if (down) openGate(); return; }

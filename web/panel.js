@@ -52,7 +52,7 @@
   const actions = [['left', 'turn and walk left'], ['right', 'turn and walk right'], ['jump', 'jump'],
                    ['end', 'end the game'], ['pause', 'pause'], ['quicksave', 'quicksave'],
                    ['quickload', 'quickload'], ['rewind', 'rewind (held)'], ['help', 'show the keys'],
-                   ['timer', 'show the timer']];
+                   ['timer', 'show the timer'], ['menu', 'open the game\'s menu'], ['screenshot', 'take a screenshot']];
 
   // The panel's fields from the settings in use.
   function show() {
@@ -158,6 +158,7 @@
     quicksave: () => press('quicksave'),
     quickload: () => press('quickload'),
     help: () => press('help'),
+    menu: () => press('menu'),
     record: download,
   };
   panel.addEventListener('click', (e) => {
@@ -181,12 +182,12 @@
     });
   }
   page.hooks.drop.push((file) => {
-    if (!/\.keys$|\.txt$/i.test(file.name) && file.type !== 'text/plain') return false;
+    if (!/\.keys$|\.txt$/i.test(file.name)) return false;
     playScript(file);
     return true;
   });
   function dropped(file) {
-    if (!page.hooks.drop.some((take) => take(file))) note(file.name + ' is not a key script.');
+    if (!page.hooks.drop.some((take) => take(file))) note(file.name + ' is neither a key script nor a level pack.');
   }
   $('pick').addEventListener('change', (e) => { if (e.target.files[0]) dropped(e.target.files[0]); e.target.value = ''; });
   window.addEventListener('dragover', (e) => { e.preventDefault(); e.dataTransfer.dropEffect = 'copy'; });

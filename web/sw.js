@@ -5,7 +5,7 @@
 'use strict';
 
 const kCache = 'zeltrona';
-const kSite = ['./', 'index.html', 'page.js', 'sound.js', 'speaker.js', 'touch.js', 'panel.js', 'style.css',
+const kSite = ['./', 'index.html', 'page.js', 'sound.js', 'speaker.js', 'touch.js', 'panel.js', 'packs.js', 'style.css',
                'zeltrona.js', 'zeltrona.wasm', 'zeltrona.data', 'zeltrona-speaker.wasm', 'manifest.webmanifest',
                'icon-32.png', 'icon-192.png', 'icon-512.png'];
 

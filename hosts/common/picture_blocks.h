@@ -39,6 +39,10 @@ struct Overlay {
     std::uint32_t version = 0;       // bumped on every change, so the window presents again
 };
 
+// A colour component under an overlay's box: dark enough that white text
+// reads over the brightest picture, and the picture still shows through.
+constexpr std::uint8_t under_box(std::uint8_t component) { return static_cast<std::uint8_t>(component / 8); }
+
 // The overlay at picture size: for each pixel 0 (the picture), 1 (a box
 // that darkens it) or 2 (text); and the blocks it covers.
 struct OverlayLayer {

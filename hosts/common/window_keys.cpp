@@ -20,6 +20,29 @@ const PadKey kPadKeys[] = {
 // from their bindings.
 bool game_may_have(Key key) { return script_can_name(key) && !is_action_key(key); }
 
+// What a key the PC keyboard gives does in a menu.
+bool nav_of(Key key, Nav& nav) {
+    if (key.code == 0) {
+        switch (key.scan) {
+            case kScanUp: return nav = Nav::Up, true;
+            case kScanDown: return nav = Nav::Down, true;
+            case kScanLeft: return nav = Nav::Left, true;
+            case kScanRight: return nav = Nav::Right, true;
+            default: return false;
+        }
+    }
+    if (key.code == 13 || key.code == ' ') return nav = Nav::Accept, true;
+    if (key.code == kEscChar) return nav = Nav::Back, true;
+    return false;
+}
+
+// A pad in a menu: A and Start choose, B and Back go back, the d-pad moves.
+const PadKey kPadMenuKeys[] = {
+    {kPadA, Key{13, 0}},           {kPadStart, Key{13, 0}},         {kPadB, Key{kEscChar, 0}},
+    {kPadBack, Key{kEscChar, 0}},  {kPadUp, Key{0, kScanUp}},       {kPadDown, Key{0, kScanDown}},
+    {kPadLeft, Key{0, kScanLeft}}, {kPadRight, Key{0, kScanRight}},
+};
+
 bool captured(WindowKeys& k, bool pad, int code) {
     if (!k.capturing) return false;
     k.capturing = false;
@@ -31,6 +54,11 @@ bool captured(WindowKeys& k, bool pad, int code) {
 }  // namespace
 
 void offer_key(WindowKeys& k, Key key) {
+    if (k.menu) {
+        Nav nav;
+        if (nav_of(key, nav)) ++k.nav[static_cast<int>(nav)];
+        return;
+    }
     k.keyWentDown = true;
     if (k.ignoreKeyboard) return;
     if (!script_can_name(key)) return;  // a recording could not name it
@@ -51,7 +79,10 @@ void flush_keys(WindowKeys& k) {
 }
 
 void repeat_keys(WindowKeys& k, double now) {
-    k.typematic.repeat_until(now, [&](Key key) { offer_key(k, key); });
+    // In a menu only moving repeats: a held Enter chooses once.
+    k.typematic.repeat_until(now, [&](Key key) {
+        if (!k.menu || key.code == 0) offer_key(k, key);
+    });
 }
 
 bool pad_game_key(int button, Key& key) {
@@ -65,6 +96,13 @@ bool pad_game_key(int button, Key& key) {
 
 bool bound_down(WindowKeys& k, bool pad, int code, int id, double now) {
     if (captured(k, pad, code)) return true;
+    if (k.menu && pad) {
+        for (const PadKey& p : kPadMenuKeys)
+            if (p.button == code) {
+                press_key(k, id, p.key, now);
+                return true;
+            }
+    }
     const int action = pad ? action_of_pad(k.bindings, code) : action_of_key(k.bindings, code);
     if (action < 0) return false;
     const Action a = static_cast<Action>(action);
@@ -78,6 +116,11 @@ bool bound_down(WindowKeys& k, bool pad, int code, int id, double now) {
 }
 
 bool unbound_down(WindowKeys& k, int id, Key key, double now) {
+    Nav nav;
+    if (k.menu && nav_of(key, nav)) {  // whatever the game's bindings
+        press_key(k, id, key, now);
+        return true;
+    }
     if (!game_may_have(key)) return false;
     press_key(k, id, key, now);
     return true;
@@ -122,5 +165,16 @@ ActionInput take_actions(WindowKeys& k) {
         in.held[a] = k.down[a] > 0;
         k.pressed[a] = 0;
     }
+    for (int n = 0; n < kNavCount; ++n) {
+        in.nav[n] = k.nav[n];
+        k.nav[n] = 0;
+    }
     return in;
+}
+
+void set_menu_keys(WindowKeys& k, bool on) {
+    k.menu = on;
+    k.typematic.release_all();
+    k.pending.clear();
+    for (int& n : k.nav) n = 0;
 }

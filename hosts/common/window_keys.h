@@ -21,6 +21,9 @@ struct WindowKeys {
     bool actionsEndWaits = false;  // a host key ends the wait too (the fatal error's)
     int down[kActionCount] = {};     // keys and buttons holding each host action
     int pressed[kActionCount] = {};  // presses not yet taken
+    // A menu is open: keys move in it (nav) and none reaches the game.
+    bool menu = false;
+    int nav[kNavCount] = {};
     // The key setup takes the next press, whatever it is.
     bool capturing = false;
     bool capturedPad = false;
@@ -56,5 +59,9 @@ bool pad_game_key(int button, Key& key);
 void let_go_keys(WindowKeys& k);
 // The same for the host actions alone (a pad went away).
 void let_go_actions(WindowKeys& k);
-// The host actions pressed since the last call, and those held now.
+// The host actions pressed since the last call, and those held now, and
+// the menu's moves.
 ActionInput take_actions(WindowKeys& k);
+// A menu opens (on) or closes: nothing held goes on repeating, and no key
+// waiting for the game's next frame is kept.
+void set_menu_keys(WindowKeys& k, bool on);

@@ -23,13 +23,12 @@ using Clock = std::chrono::steady_clock;
 struct HostRoom {
     Clock::time_point start = Clock::now();
     bool started = false;
-    bool pauseUnfocused = false;
+    WindowOptions options;  // as they stand now
     bool eventsWake = false;  // SDL can sleep until an event comes
     FramePacer pacer{70};
     // The game's clock, in tone ticks, where it was let run ahead of the
     // real one; the real clock takes over once it passes.
     double gameAhead = 0;
-    bool heldAway = false;  // held while unfocused since the last look
 };
 
 HostRoom self;
@@ -55,10 +54,22 @@ void wait_frame() {
 
 double frame_period() { return self.pacer.period; }
 
-bool take_held_away() {
-    const bool held = self.heldAway;
-    self.heldAway = false;
-    return held;
+// A slower speed slows the frames alone; tones keep their pitch and length.
+FramePacer pacer_for(const WindowOptions& o) {
+    const int speed = o.speed >= 25 && o.speed <= 100 ? o.speed : 100;
+    return FramePacer((o.fps > 0 ? o.fps : 70) * speed / 100.0);
+}
+
+void apply_options(const WindowOptions& options) {
+    const WindowOptions before = self.options;
+    self.options = options;
+    if (options.speed != before.speed || options.fps != before.fps) self.pacer = pacer_for(options);
+    if (options.volume != before.volume || options.mute != before.mute) {
+        close_audio();
+        open_audio(options);
+    }
+    set_bindings(options.bindings);
+    apply_video(before, options);
 }
 
 }  // namespace sdlhost
@@ -142,17 +153,6 @@ void h_title_shown() {
     pump();
 }
 
-void hold_while_unfocused() {
-    silence_now();
-    while (!focused()) {
-        wait_event_until(seconds() + 0.1);
-        pump();
-        present();
-    }
-    self.heldAway = true;  // a pause all the same, for the recording's header
-    self.pacer.restart();
-}
-
 // Between the bursts of frames nobody sees: asleep until the frame's time,
 // unless something shows the window, which is then drawn whole at once.
 // Where SDL would look for events every millisecond instead of waiting for
@@ -174,7 +174,6 @@ void sleep_unseen_until(double deadline) {
 void h_frame_begin() {
     if (start_playing()) self.pacer.restart();
     show_when_graphics();
-    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
     const double deadline = self.pacer.deadline(seconds());
     if (!seen_by_someone()) {
         if (deadline - seconds() <= kUnseenFramesAhead) {
@@ -191,7 +190,6 @@ void h_frame_begin() {
         if (deadline > seconds()) sleep_until(deadline);
         pump();
     }
-    if (self.pauseUnfocused && !focused()) hold_while_unfocused();
     self.pacer.begin(seconds());
     flush_pending();
 }
@@ -208,10 +206,8 @@ void h_program_ending() {}
 void use_sdl_host(const WindowOptions& options) {
     sdl_host_shutdown();
     self = HostRoom{};
-    self.pauseUnfocused = options.pauseUnfocused;
-    // A slower speed slows the frames alone; tones keep their pitch and length.
-    const int speed = options.speed >= 25 && options.speed <= 100 ? options.speed : 100;
-    self.pacer = FramePacer((options.fps > 0 ? options.fps : 70) * speed / 100.0);
+    self.options = options;
+    self.pacer = pacer_for(options);
     open_input(options);
 
     // Nothing to open a window on: say so once, before the display
@@ -222,6 +218,12 @@ void use_sdl_host(const WindowOptions& options) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!named && !(x11 && *x11) && !(wayland && *wayland))
         fatal("No display for the window", "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // The desktop ties the window to its launcher by this class; SDL reads
+    // it from the environment only, as its video starts.
+    if (!options.windowClass.empty()) {
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass.c_str(), 0);
+    }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's own end a run cleanly
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the frame loop paces itself
@@ -275,6 +277,8 @@ void sdl_host_report_fatal(const FatalError& error) {
     }
     set_fatal_wait(false);
 }
+
+bool sdl_host_closed() { return self.started && quit_asked(); }
 
 void sdl_host_shutdown() {
     close_audio();

@@ -29,6 +29,10 @@ void use_sdl_host(const WindowOptions& options);
 // writes stderr, and waits for a key when stdin is a terminal.
 void sdl_host_report_fatal(const FatalError& error);
 
+// Whether the player closed the window: a game that ended so goes no further
+// (a pack's next level does not start).
+bool sdl_host_closed();
+
 // Closes the audio device and the window. Safe to call more than once.
 void sdl_host_shutdown();
 

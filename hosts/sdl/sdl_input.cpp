@@ -19,9 +19,11 @@ struct Stick {
 
 struct InputRoom {
     WindowKeys keys;
-    int textKey = -1;  // a printable key down, its character still to come
+    // A printable key down, its character still to come. Text comes only
+    // for it: the text of the X server's own repeats, of a bound key, or of
+    // no key at all never reaches the game, whose repeat is the host's.
+    int textKey = -1;
     Key textFallback;
-    bool swallowText = false;  // a bound key went down: its character is not the game's
     std::map<SDL_JoystickID, SDL_GameController*> pads;
     std::map<SDL_JoystickID, Stick> sticks;
     bool focused = true;
@@ -148,8 +150,7 @@ void key_down(const SDL_KeyboardEvent& e) {
         return;
     }
     const int code = key_code(k.scancode);
-    in.swallowText = bound_down(in.keys, false, code, code, seconds());
-    if (in.swallowText) return;
+    if (bound_down(in.keys, false, code, code, seconds())) return;
     Key key;
     char ch = 0;
     if (special_key(k.sym, k.mod, key)) {
@@ -161,17 +162,10 @@ void key_down(const SDL_KeyboardEvent& e) {
 }
 
 void text_input(const SDL_TextInputEvent& e) {
-    if (in.swallowText) {
-        in.swallowText = false;
-        return;
-    }
+    if (in.textKey < 0) return;
     const unsigned char c = static_cast<unsigned char>(e.text[0]);
-    if (c < 32 || c > 126 || e.text[1] != 0) {
-        in.textKey = -1;  // a character the PC keyboard would not give
-        return;
-    }
-    if (in.textKey >= 0) press(in.textKey, Key{static_cast<char>(c), 0});
-    else offer_key(in.keys, Key{static_cast<char>(c), 0});
+    // A character the PC keyboard would not give goes nowhere.
+    if (c >= 32 && c <= 126 && e.text[1] == 0) press(in.textKey, Key{static_cast<char>(c), 0});
     in.textKey = -1;
 }
 
@@ -320,6 +314,9 @@ ActionInput take_actions_now() {
     pump();
     return take_actions(in.keys);
 }
+
+void menu_keys(bool on) { set_menu_keys(in.keys, on); }
+void set_bindings(const Bindings& bindings) { in.keys.bindings = bindings; }
 
 bool next_press(bool& pad, int& code, double wait) {
     in.keys.capturing = true;

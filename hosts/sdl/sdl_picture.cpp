@@ -57,7 +57,7 @@ void build_colours() {
     for (int i = 0; i < 256; ++i) {
         const Uint8 r = eight_bits(palette[i][0]), g = eight_bits(palette[i][1]), b = eight_bits(palette[i][2]);
         pic.colours[i] = SDL_MapRGB(pic.format, r, g, b);
-        pic.dim[i] = SDL_MapRGB(pic.format, r / 4, g / 4, b / 4);
+        pic.dim[i] = SDL_MapRGB(pic.format, under_box(r), under_box(g), under_box(b));
     }
     pic.white = SDL_MapRGB(pic.format, 255, 255, 255);
     pic.coloursBuilt = true;
@@ -390,6 +390,11 @@ void set_overlay(const std::vector<OverlayLine>& lines, const std::string& corne
 }
 
 bool presents_on_surface() { return pic.useSurface; }
+
+void set_square_pixels(bool on) {
+    pic.squarePixels = on;
+    pic.dirty = true;
+}
 
 void open_picture(SDL_Window* window, const WindowOptions& options) {
     close_picture();

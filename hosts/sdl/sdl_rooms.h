@@ -31,10 +31,11 @@ void sleep_until(double t);
 // Sleeps until the next frame is due, keeping the window alive.
 void wait_frame();
 double frame_period();  // seconds
-// Whether the host held the game while unfocused since the last call.
-bool take_held_away();
 // Fills windowHost from the rooms (sdl_window_host.cpp).
 void fill_window_host();
+// The options changed while the game runs: the pace, the sound, the keys,
+// the window.
+void apply_options(const WindowOptions& options);
 
 // ---------------------------------------------------------------- window
 
@@ -45,6 +46,11 @@ bool window_shown();
 void show_when_graphics();
 bool seen_by_someone();  // not hidden, minimized or covered
 void toggle_fullscreen();
+// Where the window stands out of fullscreen, and whether it is fullscreen.
+bool window_place(WindowPlace& out);
+// A new scale, square pixels or fullscreen, from `before` to `now`.
+void apply_video(const WindowOptions& before, const WindowOptions& now);
+void set_window_icon(const std::uint32_t* argb, int size);
 // A window or render event the input room took: the window's to act on.
 void window_event(const SDL_Event& e);
 
@@ -67,6 +73,7 @@ void colours_anew();
 // What goes over and beside the picture; it shows at the next picture.
 void set_overlay(const std::vector<OverlayLine>& lines, const std::string& corner);
 bool presents_on_surface();  // the window's own surface, not a renderer
+void set_square_pixels(bool on);
 
 // ---------------------------------------------------------------- audio
 
@@ -124,5 +131,8 @@ void set_fatal_wait(bool on);
 ActionInput take_actions_now();
 // The key setup's next press: a key's code or a pad button.
 bool next_press(bool& pad, int& code, double wait);
+// Keys move in a menu while on (window_keys.h).
+void menu_keys(bool on);
+void set_bindings(const Bindings& bindings);
 
 }  // namespace sdlhost

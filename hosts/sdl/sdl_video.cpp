@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,8 @@ constexpr const char* kTitle = "zeltrona drubis -part xiro-";
 struct WindowRoom {
     SDL_Window* window = nullptr;
     bool shown = false;
+    bool squarePixels = false;
+    SDL_Rect lastWindowed{};     // the window's own place and size, out of fullscreen
     bool ownFullscreen = false;  // fullscreen done by the host itself: no window manager
     SDL_Rect windowed{};         // where the window was before that
     // Nobody can see the window: nothing is drawn until it shows again.
@@ -190,6 +193,45 @@ int initial_scale(const WindowOptions& options) {
     return std::min(options.scale, fits);
 }
 
+bool fullscreen_now() { return win.ownFullscreen || (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN); }
+
+// Where the window stands while it is not fullscreen, to open it there again.
+void note_windowed_place() {
+    if (!win.window || fullscreen_now() || (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+        return;
+    SDL_GetWindowPosition(win.window, &win.lastWindowed.x, &win.lastWindowed.y);
+    SDL_GetWindowSize(win.window, &win.lastWindowed.w, &win.lastWindowed.h);
+    // The place asked for is the frame's, where a window manager draws one:
+    // the inside's would move the window down by its title bar each time.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(win.window, &top, &left, nullptr, nullptr) == 0) {
+        win.lastWindowed.x -= left;
+        win.lastWindowed.y -= top;
+    }
+}
+
+int picture_height(bool squarePixels) { return squarePixels ? 200 : 240; }
+
+// The window `scale` times the picture, or the largest that fits for 0.
+void size_for_scale(int scale, bool squarePixels) {
+    WindowOptions o;
+    o.scale = scale;
+    o.squarePixels = squarePixels;
+    const int s = initial_scale(o);
+    SDL_SetWindowSize(win.window, 320 * s, picture_height(squarePixels) * s);
+}
+
+// The remembered place, when a display still shows some of it.
+bool place_on_a_display(const WindowPlace& place) {
+    const SDL_Rect r{place.x, place.y, place.w, place.h};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect d{}, both{};
+        if (SDL_GetDisplayBounds(i, &d) == 0 && SDL_IntersectRect(&r, &d, &both) && both.w >= 64 && both.h >= 64)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool seen_by_someone() { return !win.hidden && !win.minimized && !win.obscured; }
@@ -205,10 +247,43 @@ void show_when_graphics() {
 }
 
 void toggle_fullscreen() {
-    const bool full = win.ownFullscreen || (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN);
-    if (full) leave_fullscreen();
+    if (fullscreen_now()) leave_fullscreen();
     else enter_fullscreen();
     whole_picture_next();
+}
+
+bool window_place(WindowPlace& out) {
+    if (!win.window) return false;
+    note_windowed_place();
+    out.known = win.lastWindowed.w > 0 && win.lastWindowed.h > 0;
+    out.x = win.lastWindowed.x;
+    out.y = win.lastWindowed.y;
+    out.w = win.lastWindowed.w;
+    out.h = win.lastWindowed.h;
+    out.fullscreen = fullscreen_now();
+    return out.known;
+}
+
+void apply_video(const WindowOptions& before, const WindowOptions& now) {
+    if (!win.window) return;
+    if (now.squarePixels != before.squarePixels) {
+        win.squarePixels = now.squarePixels;
+        set_square_pixels(now.squarePixels);
+        SDL_SetWindowMinimumSize(win.window, 320, picture_height(now.squarePixels));
+    }
+    if ((now.scale != before.scale || now.squarePixels != before.squarePixels) && !fullscreen_now())
+        size_for_scale(now.scale, now.squarePixels);
+    if (now.fullscreen != fullscreen_now()) toggle_fullscreen();
+    whole_picture_next();
+}
+
+void set_window_icon(const std::uint32_t* argb, int size) {
+    if (!win.window || size <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(win.window, icon);
+    SDL_FreeSurface(icon);
 }
 
 void window_event(const SDL_Event& e) {
@@ -216,10 +291,14 @@ void window_event(const SDL_Event& e) {
     if (e.type == SDL_RENDER_DEVICE_RESET) return picture_device_lost();
     if (e.type != SDL_WINDOWEVENT) return;
     switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            note_windowed_place();
+            whole_picture_next();
+            break;
+        case SDL_WINDOWEVENT_MOVED: note_windowed_place(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED: whole_picture_next(); break;
         default: break;
@@ -229,9 +308,16 @@ void window_event(const SDL_Event& e) {
 void open_video(const WindowOptions& options) {
     close_video();
     const int scale = initial_scale(options);
-    const int minH = options.squarePixels ? 200 : 240;
+    const int minH = picture_height(options.squarePixels);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 320 * scale, h = minH * scale;
+    const WindowPlace& place = options.place;
+    if (place.known && place_on_a_display(place)) {
+        x = place.x;
+        y = place.y;
+        if (options.scale == 0) w = std::max(320, place.w), h = std::max(minH, place.h);
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    win.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, minH * scale, flags);
+    win.window = SDL_CreateWindow(kTitle, x, y, w, h, flags);
     if (!win.window) {
         const std::string why = SDL_GetError();
         close_video();
@@ -245,6 +331,8 @@ void open_video(const WindowOptions& options) {
         throw;
     }
     watch_visibility();  // after the renderer, which may have made the window anew
+    win.squarePixels = options.squarePixels;
+    note_windowed_place();
     if (options.fullscreen) enter_fullscreen();  // hidden still: it shows as it will stay
 }
 

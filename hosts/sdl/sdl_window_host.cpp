@@ -9,7 +9,7 @@ namespace {
 
 ActionInput poll() {
     ActionInput in = take_actions_now();
-    in.heldAway = take_held_away();
+    in.unfocused = !focused();
     return in;
 }
 
@@ -50,6 +50,11 @@ void fill_window_host() {
     h.seconds = seconds;
     h.next_press = next_press;
     h.new_run = new_run;
+    h.menu_keys = menu_keys;
+    h.apply = apply_options;
+    h.settable = kSetVolume | kSetScale | kSetFullscreen | kSetSquarePixels | kSetSpeed | kSetBindings;
+    h.set_icon = set_window_icon;
+    h.place = window_place;
     windowHost = h;
 }
 

@@ -233,6 +233,7 @@ void wh_silence() {
 }
 
 void wh_drop_keys() { w.keys.pending.clear(); }
+void wh_menu_keys(bool on) { set_menu_keys(w.keys, on); }
 
 }  // namespace
 
@@ -259,6 +260,7 @@ void use_web_host(const WebOptions& options) {
     h.silence = wh_silence;
     h.drop_keys = wh_drop_keys;
     h.seconds = seconds;
+    h.menu_keys = wh_menu_keys;
     windowHost = h;  // no key setup in the picture: the page's settings set the keys
 }
 

@@ -39,7 +39,7 @@ bool build_colours(bool (&changed)[256]) {
         const std::uint32_t c = r | g << 8 | b << 16 | 0xFF000000u;
         any |= changed[i] = !pic.coloursBuilt || c != pic.colours[i];
         pic.colours[i] = c;
-        pic.dim[i] = r / 4 | (g / 4) << 8 | (b / 4) << 16 | 0xFF000000u;
+        pic.dim[i] = under_box(r) | under_box(g) << 8 | under_box(b) << 16 | 0xFF000000u;
     }
     pic.coloursBuilt = true;
     return any;

@@ -2,10 +2,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "os/posix/posix.h"
+#include "os/system.h"
 
 namespace os {
 
@@ -50,41 +50,14 @@ std::FILE* open_for_reading(const std::string& path, OpenFailure& why) {
     return file;
 }
 
-Read read_file(const std::string& path, std::size_t limit, std::string& bytes) {
-    bytes.clear();
-    Read r;
-    OpenFailure why;
-    std::FILE* file = open_for_reading(path, why);
-    if (!file) {
-        r.kind = why.kind;
-        r.error = why.error;
-        return r;
-    }
-    r.kind = Kind::File;
+namespace system {
+
+std::uint64_t size_of(std::FILE* file) {
     struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0) r.size = static_cast<std::uint64_t>(info.st_size);
-    // Read in pieces to the bound, so a file that grows meanwhile stops there too.
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(r.size, limit)));
-    char piece[65536];
-    for (;;) {
-        const std::size_t want = std::min(sizeof piece, limit + 1 - bytes.size());
-        const std::size_t got = std::fread(piece, 1, want, file);
-        bytes.append(piece, got);
-        if (bytes.size() > limit) {
-            bytes.resize(limit);
-            r.error = EFBIG;
-            r.size = std::max<std::uint64_t>(r.size, limit + 1);
-            break;
-        }
-        if (got < want) {
-            if (std::ferror(file)) r.error = errno ? errno : EIO;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!r.error) r.size = bytes.size();
-    return r;
+    return ::fstat(::fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
+
+}  // namespace system
 
 int make_folder(const std::string& path, bool own) {
     if (::mkdir(path.c_str(), own ? 0700 : 0777) == 0 || errno == EEXIST) return 0;

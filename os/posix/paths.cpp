@@ -153,6 +153,11 @@ Kind kind_of(const std::string& path, int* error) {
     return kind_of_mode(info.st_mode);
 }
 
+bool is_link(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool file_id(const std::string& path, FileId& id) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return false;

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "os/os.h"
@@ -36,6 +37,32 @@ std::string xdg_folder(const char* variable, const char* fallback) {
 
 std::string config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
+
+void set_environment(const char* name, const std::string& value) {
+    if (value.empty()) ::unsetenv(name);
+    else ::setenv(name, value.c_str(), 1);
+}
+
+std::string pictures_folder() {
+    const char* set = std::getenv("XDG_PICTURES_DIR");
+    if (set && set[0] == '/') return set;
+    // The desktop names its folders in user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Bilder".
+    std::string dirs;
+    if (!read_file(join_path(config_folder(), "user-dirs.dirs"), 1 << 16, dirs).error) {
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        for (std::size_t at = 0; at < dirs.size();) {
+            const std::size_t end = std::min(dirs.find('\n', at), dirs.size());
+            const std::string line = dirs.substr(at, end - at);
+            at = end + 1;
+            const std::size_t close = line.rfind('"');
+            if (line.compare(0, key.size(), key) != 0 || close < key.size()) continue;
+            std::string value = line.substr(key.size(), close - key.size());
+            if (value.compare(0, 5, "$HOME") == 0) value = home_folder() + value.substr(5);
+            if (!value.empty() && value[0] == '/') return value;
+        }
+    }
+    return join_path(home_folder(), "Pictures");
+}
 
 std::string make_scratch_folder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");

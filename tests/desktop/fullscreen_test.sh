@@ -6,18 +6,14 @@ set -euo pipefail
 game=$1
 data=$2
 work=$3
-for tool in Xvfb xwininfo; do
-  command -v $tool >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../support/xvfb.sh"
+need_tools Xvfb xwininfo
 rm -rf "$work"
 mkdir -p "$work"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 game_pid=
+xvfb=
 trap 'kill $game_pid $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 SDL_AUDIODRIVER=dummy "$game" --data "$data" --fullscreen --mute </dev/null >"$work/out" 2>"$work/err" &
 game_pid=$!
 geometry=

@@ -1,5 +1,6 @@
-// The keys' table (platform/bindings.h) is the one source of the keys that
-// --help, the manual page and the README name: each must say what it says.
+// The keys' table (player/bindings.h) is the one source of the keys that
+// --help, the manual page, the README and the window's F1 list name: each
+// must say what it says.
 // (install_test.sh checks the manual page as rendered.)
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "app/options.h"
 #include "player/bindings.h"
+#include "player/player.h"
 
 namespace {
 
@@ -45,6 +47,37 @@ TEST(KeyWords, ReadmeTableIsTheKeysTable) {
     ASSERT_FALSE(text.empty()) << "no README.md in " ZD_SOURCE_DIR;
     for (const KeyRow& k : key_rows(default_bindings()))
         EXPECT_NE(text.find(readme_row(k)), std::string::npos) << "README.md lacks the row" << readme_row(k);
+}
+
+// The F1 list: the table's keys in its first column and their words in the
+// second, row after row, wrapped where a cell is too long, within the
+// picture's 40 by 25 text cells.
+TEST(KeyWords, TheWindowsHelpListIsTheKeysTable) {
+    Bindings b = default_bindings();
+    b.keys[static_cast<int>(Action::Jump)] = {26, 44};  // W, Space: the keys in use are listed
+    const std::vector<std::string> lines = help_lines(b);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 25u);
+    const auto trimmed = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    std::string keys, words, wantKeys, wantWords;
+    const std::size_t what = lines[1].find_first_not_of(' ', lines[1].find("  "));
+    ASSERT_NE(what, std::string::npos);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 38u) << lines[i];
+        for (const auto& [part, into] : {std::pair{trimmed(lines[i].substr(0, what)), &keys},
+                                         std::pair{trimmed(lines[i].size() > what ? lines[i].substr(what) : ""), &words}})
+            if (!part.empty()) into->append(into->empty() ? "" : " ").append(part);
+    }
+    for (const KeyRow& k : key_rows(b)) {
+        wantKeys.append(wantKeys.empty() ? "" : " ").append(key_row_keys(k));
+        wantWords.append(wantWords.empty() ? "" : " ").append(k.what);
+    }
+    EXPECT_EQ(keys, wantKeys);
+    EXPECT_EQ(words, wantWords);
+    EXPECT_NE(wantKeys.find("W, Space / DpadUp, A"), std::string::npos);
 }
 
 TEST(KeyWords, ReadmeNamesEveryVariableTheWindowReads) {

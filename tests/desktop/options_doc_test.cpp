@@ -73,6 +73,7 @@ std::string settings(const Options& o) {
         at += std::to_string(f);
     }
     put(o.dataDir != d.dataDir, "data=" + o.dataDir);
+    put(o.level != d.level, "level=" + std::to_string(o.level));
     put(o.headless, "headless");
     put(o.run.keys != d.run.keys, "keys=" + o.run.keys);
     put(o.run.trace != d.run.trace, "trace=" + o.run.trace);
@@ -106,6 +107,9 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
     const Case cases[] = {
         {{}, ""},
         {{"--data", "d"}, "data=d"},
+        {{"d.zip"}, "data=d.zip"},
+        {{"--headless", "d", "--level", "999"}, "data=d level=999 headless"},
+        {{"--check", "--level", "2", "--data", "d"}, "data=d level=2 check"},
         {{"--headless", "--keys", "k", "--trace", "t", "--tones", "n", "--screens", "s", "--screen-at", "0,5,100",
           "--frames", "7"},
          "headless keys=k trace=t tones=n screens=s screen-at=0,5,100 frames=7"},
@@ -133,6 +137,10 @@ TEST(OptionTable, EachOptionSetsItsOwnFieldAndBadValuesAreRefused) {
         {{"--headless", "--screens", "s", "--screen-at", "1,"}, "refused", "--screen-at"},
         {{"--data", ""}, "refused", "--data"},
         {{"--data", "a", "--data", "b"}, "refused", "--data"},
+        {{"a", "b"}, "refused", "the pack is given twice: a and b"},
+        {{"--data", "a", "b"}, "refused", "the pack is given twice: a and b"},
+        {{"--level", "0"}, "refused", "--level"},
+        {{"--level", "1000"}, "refused", "--level"},
         {{"--fps"}, "refused", "--fps"},
         {{"--keys", "k"}, "refused", "--keys"},
         {{"--headless", "--mute"}, "refused", "--mute"},
@@ -165,6 +173,10 @@ TEST(OptionTable, RefusalsNameTheOption) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--trace", "t"}, "--trace goes with --headless"},
         {{"--frames", "ten", "--headless"}, "--frames takes a whole number from 0 to 1000000000"},
+        // Past 32 bits, where long ends on Windows: refused, not wrapped into the range.
+        {{"--frames", "4294967297", "--headless"}, "--frames takes a whole number from 0 to 1000000000"},
+        {{"--headless", "--screens", "s", "--screen-at", "4294967296"},
+         "--screen-at takes frame numbers from 0 to 1000000000, joined by commas"},
         {{"--headless", "--screen-at", "1"}, "--screen-at needs --screens DIR"},
         {{"--from", "3"}, "--from goes with --watch"},
         {{"--watch", "--from", "201"}, "--from takes a whole number from 0 to 200"},

@@ -12,7 +12,7 @@ jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZD_FUZZ=ON -DZD_TESTS=ON -DZD_WINDOW=OFF -DZD_SANITIZE=OFF -DZD_TSAN=OFF -DZD_BENCH=OFF >/dev/null
 # Every fuzz target of the project, this folder's and any other's.
-declare -A max_len=([read_int]=4096 [level]=20000 [image]=5000 [sprite]=8000 [tune]=4096 [key_script]=4096 [save]=8192 [settings]=8192)
+declare -A max_len=([read_int]=4096 [level]=20000 [image]=5000 [sprite]=8000 [tune]=4096 [key_script]=4096 [save]=8192 [settings]=8192 [pack]=65536)
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^fuzz_\([a-z_0-9]*\):.*/\1/p')
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no fuzz targets" >&2

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#ifdef __linux__
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,16 +16,22 @@
 #include "platform/machine.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_rooms.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 using sdlhost::kAudioRestAfter;
 
-// The calling thread's sleeps so far: each wake is one.
+// The calling thread's sleeps so far: each wake is one. Only Linux counts
+// them for a thread; elsewhere -1, and the count is the one check skipped.
 long sleeps_so_far() {
+#ifdef __linux__
     rusage use{};
     getrusage(RUSAGE_THREAD, &use);
     return use.ru_nvcsw;
+#else
+    return -1;
+#endif
 }
 
 double ahead_seconds() { return (host.now() - sdlhost::now_ticks()) * kToneTickSeconds; }
@@ -31,8 +39,8 @@ double ahead_seconds() { return (host.now() - sdlhost::now_ticks()) * kToneTickS
 class GameClock : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        set_test_env("SDL_VIDEODRIVER", "dummy");
+        set_test_env("SDL_AUDIODRIVER", "dummy");
         machine = Machine{};
         use_sdl_host(WindowOptions{});
         set_graphics_mode();
@@ -60,9 +68,10 @@ TEST_F(GameClock, TheTitleTunesOneTickTonesAreQueuedAFewToAWake) {
         mostAhead = std::max(mostAhead, ahead_seconds());
     }
     const long sleeps = sleeps_so_far() - before;
-    EXPECT_LT(sleeps, 60) << "about one wake a tone, as when the game kept to the real clock";
     EXPECT_LE(mostAhead, 0.010 + 1e-6) << "the game's clock ran too far ahead of the sound";
     EXPECT_LE(machine.toneCount, 3) << "the tone queue's rule no longer holds the caller";
+    if (before < 0) GTEST_SKIP() << "the wakes: a thread's sleeps are counted on Linux only";
+    EXPECT_LT(sleeps, 60) << "about one wake a tone, as when the game kept to the real clock";
 }
 
 TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
@@ -87,7 +96,9 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
         host.frame_end();
     }
     const long sleeps = sleeps_so_far() - before;
-    EXPECT_LT(sleeps, 21) << "a wake for every frame nobody sees";
+    if (before >= 0) {
+        EXPECT_LT(sleeps, 21) << "a wake for every frame nobody sees";
+    }
     EXPECT_GT(aheadOfTime, 0) << "no frame ran ahead of its time";
     EXPECT_LE(mostAhead, 0.100 + 1e-6);
     EXPECT_EQ(tonesOffTheirFrame, 0) << "a tone did not start at its frame's own time";
@@ -101,6 +112,7 @@ TEST_F(GameClock, FramesNobodySeesRunAFewToAWakeEachOnItsOwnTime) {
     host.frame_begin();
     host.frame_begin();
     EXPECT_LE(ahead_seconds(), 0.0);
+    if (before < 0) GTEST_SKIP() << "the wakes: a thread's sleeps are counted on Linux only";
 }
 
 TEST_F(GameClock, QuietAndUnseenTheSoundDeviceRestsAndTheNextToneOrASightWakesIt) {

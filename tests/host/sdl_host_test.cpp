@@ -4,24 +4,23 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "hosts/sdl/sdl_host.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 class SdlHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        set_test_env("SDL_VIDEODRIVER", "dummy");
+        set_test_env("SDL_AUDIODRIVER", "dummy");
         machine = Machine{};
         use_sdl_host(options());
     }
@@ -314,37 +313,18 @@ TEST_F(BoundSdlHost, BoundKeysGiveTheirActionsAndHostKeysStayOutOfTheBuffer) {
     EXPECT_EQ(keys(), "");
 }
 
-class PausingSdlHost : public SdlHost {
-    WindowOptions options() override {
-        WindowOptions o;
-        o.mute = true;
-        o.pauseUnfocused = true;
-        return o;
-    }
-};
-
-TEST_F(PausingSdlHost, UnfocusedWindowHoldsTheFrameLoopAndItsSound) {
+// The player holds the game while the window has not the keyboard (when
+// asked to): the window says when that is, and goes on as it is told.
+TEST_F(SdlHost, TellsThePlayerWhileTheWindowHasNotTheKeyboard) {
     host.frame_begin();
-    play_tone(440, 10.0f);  // a long tone sounds as focus goes
+    EXPECT_FALSE(windowHost.poll().unfocused);
     push_focus(false);
-    host.wait_until(host.now() + 1);  // the frame notices nothing
+    EXPECT_TRUE(windowHost.poll().unfocused);
     host.frame_end();
-    static std::atomic<bool> refocused;
-    refocused = false;
-    std::thread refocus([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        refocused = true;
-        push_focus(true);
-    });
-    windowHost.poll();  // the player looks before the frame
-    host.frame_begin();  // held until the window has focus again
-    const bool heldUntilFocus = refocused;
-    refocus.join();
-    EXPECT_TRUE(heldUntilFocus) << "the frame began while the window had no focus";
-    EXPECT_EQ(machine.toneCount, 0);
-    // The hold is a pause for the recording's header, told once.
-    EXPECT_TRUE(windowHost.poll().heldAway);
-    EXPECT_FALSE(windowHost.poll().heldAway);
+    host.frame_begin();  // the frame loop is the player's to hold
+    EXPECT_TRUE(windowHost.poll().unfocused);
+    push_focus(true);
+    EXPECT_FALSE(windowHost.poll().unfocused);
 }
 
 TEST_F(SdlHost, WithoutPausingWhenUnfocusedNothingIsHeldAway) {

@@ -16,20 +16,21 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_rooms.h"
 #include "hosts/common/window_logic.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 class Presenting : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("ZD_PRESENT", GetParam(), 1);
+        set_test_env("SDL_VIDEODRIVER", "dummy");
+        set_test_env("SDL_AUDIODRIVER", "dummy");
+        set_test_env("ZD_PRESENT", GetParam());
         machine = Machine{};
         WindowOptions o;
         o.mute = true;
         use_sdl_host(o);
-        ::unsetenv("ZD_PRESENT");
+        set_test_env("ZD_PRESENT", nullptr);
         set_graphics_mode();
         host.frame_end();  // the window appears with graphics
         window = SDL_GetWindowFromID(1);
@@ -88,7 +89,7 @@ class Presenting : public ::testing::TestWithParam<const char*> {
 };
 
 // Entry 3 of the default palette, (0, 42, 42) in six bits, and a quarter of it.
-constexpr Uint32 kCyan = 0x00AAAA, kDimCyan = 0x002A2A, kWhite = 0xFFFFFF;
+constexpr Uint32 kCyan = 0x00AAAA, kDimCyan = 0x001515, kWhite = 0xFFFFFF;  // under a box, an eighth
 constexpr Uint32 kRed = 0xAA0000;  // entry 4
 
 // Whether the text's cells, from picture pixel (x, y), show `text` in white
@@ -219,7 +220,7 @@ TEST_P(Presenting, NothingIsDrawnWhileNobodySeesTheWindowAndAllWhenSeenAgain) {
         host.frame_end();
         for (int y = 1; y < kScreenH; y += 7)
             for (int x = 0; x < kScreenW - 7 * 8 - 2; x += 5) ASSERT_EQ(pixel(x, y), kRed) << "after event " << int{c.back};
-        EXPECT_TRUE(shows_text(*this, "0:01.00", (40 - 7) * 8, 0, 0x2A0000));
+        EXPECT_TRUE(shows_text(*this, "0:01.00", (40 - 7) * 8, 0, 0x150000));  // red under a box
         sdlhost::set_overlay({}, "");
     }
 }

@@ -1,15 +1,18 @@
 // Whole games on the shipped data with the player's features, headless: a
-// host of the test's own presses the winning script's keys as a player
-// would, and quicksaves, quickloads, pauses and rewinds on the way. What is
-// finally recorded must play to the same end on its own.
+// host of the test's own (player_harness.h) presses the winning script's
+// keys as a player would, and quicksaves, quickloads, pauses and rewinds on
+// the way. What is finally recorded must play to the same end on its own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,161 +27,21 @@
 #include "run/snapshot_io.h"
 #include "run/timeline.h"
 #include "run/trace.h"
+#include "player_harness.h"
 #include "tests/support/scratch.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// The test's window: at each look it gives the winning keys of the next
-// frame (as a player pressing them) and whatever the plan says for this look.
-struct Plan {
-    std::map<long, std::vector<Action>> presses;   // by look number
-    std::map<long, long> holdRewind;                // from look, for so many looks
-    std::map<long, std::vector<Key>> strayKeys;      // by look number: keys off the winning path
-    std::set<long> heldAway;                         // looks at which the window says it held the game
-};
+// A named pipe at `path`, where the system keeps pipes in folders.
+#ifdef _WIN32
+constexpr bool kPipesInFolders = false;
+void make_pipe(const std::string&) {}
+#else
+constexpr bool kPipesInFolders = true;
+void make_pipe(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+#endif
 
-KeyScript winning;
-Plan plan;
-long looks = 0;
-std::string lastMessage;
-std::map<long, std::string> stateAt;  // the winning timeline's state after each frame
-
-void push_winning_keys() {
-    const long next = sessionState.frame + 1;
-    for (const ScriptKey& k : winning.keys)
-        if (k.frame == next || (next == 1 && k.frame == 0)) push_key(k.key);
-}
-
-ActionInput poll() {
-    ActionInput in;
-    const long look = looks++;
-    if (getenv("ZD_DEBUG_LOOKS")) std::fprintf(stderr, "look %ld frame %ld title %d\n", look, sessionState.frame, sessionState.onTitle);
-    // The title's first look: a key to leave it.
-    if (sessionState.onTitle && sessionState.titlePolls == 0) push_key(Key{' ', 0});
-    if (plan.presses.count(look))
-        for (Action a : plan.presses[look]) ++in.pressed[static_cast<int>(a)];
-    for (const auto& [from, count] : plan.holdRewind)
-        if (look >= from && look < from + count) in.held[static_cast<int>(Action::Rewind)] = true;
-    in.heldAway = plan.heldAway.count(look) > 0;
-    return in;
-}
-
-void show(const std::vector<OverlayLine>& lines, const std::string&) {
-    for (const OverlayLine& l : lines)
-        if (l.row == 23) lastMessage = l.text;
-}
-
-// After each step of a rewind, the state it showed.
-std::vector<std::pair<long, std::string>> shownStates;
-bool watchPresents = false;
-void present() {
-    if (watchPresents) shownStates.emplace_back(sessionState.frame, trace_object(sessionState.frame, nullptr));
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-double fake_seconds() { return looks * 0.0143; }
-void nothing() {}
-void no_tone(int16, int) {}
-
-WindowHost test_host() {
-    WindowHost h;
-    h.poll = poll;
-    h.show = show;
-    h.present = present;
-    h.wait_frame = nothing;
-    h.wait_a_while = nothing;
-    h.tone = no_tone;
-    h.silence = nothing;
-    h.drop_keys = nothing;
-    h.seconds = fake_seconds;
-    return h;
-}
-
-// The window's side of a frame's start: the keys that arrived, stray ones
-// at their looks as the player's own, then the winning ones, go in before
-// anyone looks.
-void host_frame_begin() {
-    if (plan.strayKeys.count(looks))
-        for (Key k : plan.strayKeys[looks]) push_key(k);
-    push_winning_keys();
-}
-
-struct Played {
-    int status = -1;
-    RunFacts facts;
-    std::string recording;
-    std::vector<std::string> strays;
-};
-
-Played play(const PlayerOptions& options, const Plan& p, std::function<void()> before = {}) {
-    std::filesystem::current_path(ZD_GAME_DIR);
-    reset_run();
-    use_virtual_host();
-    plan = p;
-    looks = 0;
-    lastMessage.clear();
-    SessionOptions session;
-    session.frameLimit = 20000;
-    begin_session(session);
-    begin_timeline();
-    begin_player(options, test_host());
-    host.frame_begin = host_frame_begin;
-    if (before) before();
-    Played out;
-    out.status = run_program(report_fatal_to_stderr);
-    out.facts = player_facts();
-    out.recording = player_recording();
-    end_player();
-    end_timeline();
-    end_session();
-    return out;
-}
-
-// The trace of a key script played headless, line by line.
-std::vector<std::string> trace_of(const std::string& script) {
-    std::filesystem::current_path(ZD_GAME_DIR);
-    const KeyScript keys = parse_key_script(script);
-    EXPECT_TRUE(keys.error.empty()) << keys.error;
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* trace = open_memstream(&text, &size);
-    reset_run();
-    use_virtual_host();
-    SessionOptions session;
-    session.replay = &keys;
-    session.frameLimit = 20000;
-    session.trace = trace;
-    begin_session(session);
-    run_program(report_fatal_to_stderr);
-    end_session();
-    std::fclose(trace);
-    const std::vector<std::string> lines = lines_of(std::string(text, size));
-    std::free(text);
-    return lines;
-}
-
-// The closing wait, as the window's: the player looks while it lasts.
-void looks_in_the_closing_wait() {
-    host.wait_key_down = [](double) {
-        for (int i = 0; i < 20 && mark_key_wait(); ++i) {
-        }
-    };
-}
-
-class PlayerRun : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        winning = load_key_script(ZD_DATA_SRC "/win.keys");
-        ASSERT_TRUE(winning.error.empty());
-        options.savePath = scratch.path("state/zeltrona/quicksave");
-        options.data = data_fingerprint(ZD_GAME_DIR);
-    }
-    void TearDown() override { std::filesystem::current_path("/"); }
-    Scratch scratch;
-    PlayerOptions options;
-};
 
 TEST_F(PlayerRun, PlainGameRecordsWhatItPlayedUnassisted) {
     const Played p = play(options, Plan{});
@@ -260,7 +123,7 @@ TEST_F(PlayerRun, ASaveLoadsExactlyInANewRun) {
                             seen.emplace_back(sessionState.frame, trace_object(sessionState.frame, nullptr));
                         }});
     });
-    EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
+    EXPECT_EQ(lastMessage.rfind("slot 1: loaded ", 0), 0u) << lastMessage;
     ASSERT_TRUE(loaded.facts.end);
     EXPECT_STREQ(loaded.facts.end, "well done");
     EXPECT_TRUE(loaded.facts.quickloaded);
@@ -285,7 +148,7 @@ TEST_F(PlayerRun, ASaveOfAnotherBuildLoadsByPlayingItsKeys) {
     Plan load;
     load.presses[40] = {Action::Quickload};
     const Played loaded = play(options, load);
-    EXPECT_EQ(lastMessage, "loaded the game saved at " + format_timer(799));
+    EXPECT_EQ(lastMessage, "slot 1: loaded " + format_timer(799));
     ASSERT_TRUE(loaded.facts.end);
     EXPECT_STREQ(loaded.facts.end, "well done");
     EXPECT_EQ(loaded.facts.frames, 2050);
@@ -306,7 +169,8 @@ TEST_F(PlayerRun, ASaveThatCannotBeWrittenSaysWhyAndTheGameGoesOn) {
 
 TEST_F(PlayerRun, ASaveOntoANamedPipeIsRefusedAndTheGameGoesOn) {
     std::filesystem::create_directories(scratch.path("state/zeltrona"));
-    ASSERT_EQ(::mkfifo(options.savePath.c_str(), 0600), 0);  // no reader: an open would wait for ever
+    if (!kPipesInFolders) GTEST_SKIP() << "no named pipe stands in a folder on Windows";
+    make_pipe(options.savePath);  // no reader: an open would wait for ever
     Plan p;
     p.presses[300] = {Action::Quicksave};
     const Played played = play(options, p);
@@ -436,7 +300,7 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     const std::string frame = "frame " + std::to_string(saved.frame) + "\n";
     // Read to a bound, and only a file: nothing that never ends or waits.
     const std::map<std::string, std::function<void(const std::string& path)>> specials = {
-        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a named pipe", [](const std::string& path) { make_pipe(path); }},
         {"a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
         {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
         {"past the bound",
@@ -477,15 +341,16 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
         {"a snapshot length past the end", edited("snapshot ", "snapshot 1"), damaged},
         {"a bad key line", edited("0 space\n", "0 space\nbogus\n"), damaged},
         {"a frame of letters", edited(frame, "frame 12x\n"), damaged},
-        {"frame 99999999999", crafted([](SaveGame& s) { s.frame = 99999999999; }), "the saved game is over 4 hours of play"},
+        {"the largest frame there is", crafted([](SaveGame& s) { s.frame = std::numeric_limits<long>::max(); }),
+         "the saved game is over 4 hours of play"},
         {"a frame past the bound", crafted([](SaveGame& s) { s.frame = kSaveFramesMax + 1; }),
          "the saved game is over 4 hours of play"},
         {"a frame of 30 digits", edited(frame, "frame " + std::string(30, '9') + "\n"), "the saved game is over 4 hours of play"},
-        {"another build's snapshot and frame 99999999999",
+        {"another build's snapshot and the largest frame",
          crafted([](SaveGame& s) {
              s.layout ^= 1;
              s.snapshot = "laid out otherwise";
-             s.frame = 99999999999;
+             s.frame = std::numeric_limits<long>::max();  // 2^31 - 1 where long has 32 bits (Windows)
          }),
          "the saved game is over 4 hours of play"},
         {"more keys than the bound",
@@ -540,17 +405,19 @@ TEST_F(PlayerRun, ABadSaveSaysSoAndTheGameGoesOnAsItWas) {
     ASSERT_EQ(asItWas.trace.size(), 2049u);
     ASSERT_FALSE(asItWas.state.empty());
     for (const auto& c : cases) {
+        if (!kPipesInFolders && (c.name == std::string("a named pipe") || c.name == std::string("a device"))) continue;
         std::filesystem::remove(options.savePath);
         if (c.bytes) write_text(options.savePath, *c.bytes);
         else if (specials.count(c.name)) specials.at(c.name)(options.savePath);
         const Played p = play(options, load, watch_frames);
-        EXPECT_EQ(lastMessage, c.message) << c.name;
+        EXPECT_EQ(lastMessage, "slot 1: " + c.message) << c.name;
         EXPECT_FALSE(p.facts.quickloaded) << c.name;
         ASSERT_TRUE(p.facts.end) << c.name;
         EXPECT_STREQ(p.facts.end, "well done") << c.name;
         EXPECT_EQ(p.facts.frames, 2050) << c.name;
         EXPECT_TRUE(watched == asItWas) << c.name << ": the game went on otherwise";
     }
+    if (!kPipesInFolders) GTEST_SKIP() << "a named pipe and a device as the save: neither stands in a folder on Windows";
 }
 
 TEST_F(PlayerRun, RewindStepsBackFrameByFrameToTheStateOfThatFrame) {
@@ -615,7 +482,7 @@ TEST_F(PlayerRun, QuickloadOnTheTitleGoesStraightToTheSavedGame) {
     Plan load;
     load.presses[0] = {Action::Quickload};  // the title's first look
     const Played loaded = play(options, load);
-    EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
+    EXPECT_EQ(lastMessage.rfind("slot 1: loaded ", 0), 0u) << lastMessage;
     ASSERT_TRUE(loaded.facts.end);
     EXPECT_STREQ(loaded.facts.end, "well done");
     EXPECT_EQ(loaded.facts.frames, 2050);
@@ -642,7 +509,7 @@ TEST_F(PlayerRun, QuickloadOutOfGameOverGoesOnFromTheSave) {
     p.strayKeys[1000] = {Key{kEscChar, 0}};  // the game ends in the next frame
     p.presses[1002] = {Action::Quickload};   // in the closing wait
     const Played played = play(options, p, looks_in_the_closing_wait);
-    EXPECT_EQ(lastMessage.rfind("loaded the game saved at", 0), 0u) << lastMessage;
+    EXPECT_EQ(lastMessage.rfind("slot 1: loaded ", 0), 0u) << lastMessage;
     EXPECT_TRUE(played.facts.quickloaded);
     ASSERT_TRUE(played.facts.end);
     EXPECT_STREQ(played.facts.end, "well done");

@@ -89,8 +89,37 @@ TEST(Settings, WarningsNameTheirLinesAndTheRestStillCounts) {
     ASSERT_EQ(read.warnings.size(), 2u);
     EXPECT_EQ(read.warnings[0].substr(0, 7), "line 2:");
     EXPECT_EQ(read.warnings[1].substr(0, 7), "line 5:");
-    EXPECT_EQ(read.settings.scale, 0);  // the bad line's default, as its warning says
+    EXPECT_EQ(read.settings.scale, 2);  // the good line before it, as its warning says
     EXPECT_TRUE(read.settings.timer);
+}
+
+TEST(Settings, ABadValueKeepsTheGoodOneBeforeItAndAListItsGoodKeys) {
+    constexpr int kUp = 82, kW = 26, kSpace = 44;
+    const struct {
+        std::string text;
+        std::string warning;  // the last line's
+        bool (*holds)(const Settings&);
+    } cases[] = {
+        {"scale = 2\nscale = 40", "line 2: scale is a whole number from 0 to 16, not \"40\"; using 2",
+         [](const Settings& s) { return s.scale == 2; }},
+        {"mute = yes\nmute = loud", "line 2: mute is yes or no, not \"loud\"; using yes", [](const Settings& s) { return s.mute; }},
+        {"key.jump = Up, NoSuchKey", "line 1: key.jump: unknown key \"NoSuchKey\"; using Up",
+         [](const Settings& s) { return s.bindings.keys[static_cast<int>(Action::Jump)] == std::vector<int>{kUp}; }},
+        {"key.jump = Nope, W, Space, Nah", "line 1: key.jump: unknown keys \"Nope\", \"Nah\"; using W, Space",
+         [](const Settings& s) { return s.bindings.keys[static_cast<int>(Action::Jump)] == std::vector<int>{kW, kSpace}; }},
+        {"key.jump = W\nkey.jump = Nope", "line 2: key.jump: unknown key \"Nope\"; using W",
+         [](const Settings& s) { return s.bindings.keys[static_cast<int>(Action::Jump)] == std::vector<int>{kW}; }},
+        {"pad.jump = B, Paddle", "line 1: pad.jump: unknown pad button \"Paddle\"; using B",
+         [](const Settings& s) { return s.bindings.pads[static_cast<int>(Action::Jump)] == std::vector<int>{1}; }},
+        {"pad.jump = none\npad.jump = Paddle", "line 2: pad.jump: unknown pad button \"Paddle\"; using none",
+         [](const Settings& s) { return s.bindings.pads[static_cast<int>(Action::Jump)].empty(); }},
+    };
+    for (const auto& c : cases) {
+        const SettingsRead read = parse_settings(c.text);
+        ASSERT_FALSE(read.warnings.empty()) << c.text;
+        EXPECT_EQ(read.warnings.back(), c.warning) << c.text;
+        EXPECT_TRUE(c.holds(read.settings)) << c.text;
+    }
 }
 
 TEST(Settings, WrittenFileReadsBackAsItWasWithACommentOnEverySetting) {

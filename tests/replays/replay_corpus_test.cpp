@@ -12,13 +12,37 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's command line for the system's shell, and its exit status.
+#ifdef _WIN32
+// cmd.exe keeps the inner quotes when the whole line is quoted once more,
+// and wants the program's own path with backslashes.
+std::string shell_line(std::string program, const std::string& args) {
+    for (char& c : program)
+        if (c == '/') c = '\\';
+    return "\"\"" + program + "\" " + args + "\"";
+}
+std::string quoted(const std::string& arg) { return "\"" + arg + "\""; }
+std::FILE* start(const std::string& line) { return _popen(line.c_str(), "rb"); }
+int finish(std::FILE* pipe) { return _pclose(pipe); }
+#else
+std::string shell_line(const std::string& program, const std::string& args) { return "'" + program + "' " + args; }
+std::string quoted(const std::string& arg) { return "'" + arg + "'"; }
+std::FILE* start(const std::string& line) { return popen(line.c_str(), "r"); }
+int finish(std::FILE* pipe) {
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 // The scripts the build found in this folder and below, their paths from
 // here joined by colons.
@@ -111,9 +135,9 @@ TEST_P(Replay, ReachesTheEndItRecords) {
     ASSERT_TRUE(want.error.empty()) << file << ": " << want.error;
 
     // The trace comes through a pipe; only its last object matters.
-    const std::string command = std::string("'") + ZD_ZELTRONA + "' --headless --data '" + data_dir(GetParam()) +
-                                "' --keys '" + path + "' --frames " + want.frame + " --trace /dev/stdout";
-    std::FILE* pipe = popen(command.c_str(), "r");
+    const std::string command = shell_line(ZD_ZELTRONA, "--headless --data " + quoted(data_dir(GetParam())) + " --keys " +
+                                                            quoted(path) + " --frames " + want.frame + " --trace /dev/stdout");
+    std::FILE* pipe = start(command);
     ASSERT_NE(pipe, nullptr) << command;
     std::string line, last;
     char chunk[4096];
@@ -123,8 +147,7 @@ TEST_P(Replay, ReachesTheEndItRecords) {
         if (line.size() > 1) last.swap(line);
         line.clear();
     }
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": " << command << " failed";
+    ASSERT_EQ(finish(pipe), 0) << file << ": " << command << " failed";
     ASSERT_FALSE(last.empty()) << file << ": no trace";
 
     const std::string got = "frame " + trace_field(last, "frame") + ", " +

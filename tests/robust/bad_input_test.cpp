@@ -206,7 +206,7 @@ Result run_game_binary(const std::string& data, const RunSpec& how) {
     r.tones = lines_of(read_file(out + "/tones"));
     std::error_code ignored;
     if (fs::is_directory(screens))
-        for (const auto& entry : fs::directory_iterator(screens, ignored)) r.screens.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(screens, ignored)) r.screens.push_back(entry.path().filename().string());
     fs::remove_all(out, ignored);
     return r;
 }

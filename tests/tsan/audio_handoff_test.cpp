@@ -8,12 +8,13 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "hosts/sdl/sdl_host.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 TEST(AudioHandOff, TonesQueuedAndSilencedWhileTheCallbackRuns) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    set_test_env("SDL_VIDEODRIVER", "dummy");
+    set_test_env("SDL_AUDIODRIVER", "dummy");
     machine = Machine{};
     std::vector<SynthStamp> stamps;
     sdl_host_log_audio(&stamps, 1 << 16);

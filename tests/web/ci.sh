@@ -13,4 +13,4 @@ python3 "$repo/tools/check_layers.py" "$ZD_WEB_DIR" "$repo"  # the browser host'
 if [[ ! -f $repo/tests/web/node_modules/playwright-core/package.json ]]; then
   (cd "$repo/tests/web" && npm ci --no-audit --no-fund)
 fi
-node --test "$repo/tests/web/web_test.mjs"
+node --test "$repo/tests/web/web_test.mjs" "$repo/tests/web/pack_test.mjs"

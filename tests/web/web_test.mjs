@@ -128,8 +128,10 @@ test('#autostart shows the title picture of the headless run, with no console er
   const { page, errors, close } = await open('#autostart');
   await waitTitle(page);
   const canvas = await canvasIndices(page);
+  // The foot of the picture holds the title's hint (the help and menu keys), over the game's picture.
+  const hintFrom = 190 * 320;
   let wrong = 0, first = -1;
-  for (let i = 0; i < 64000; ++i)
+  for (let i = 0; i < hintFrom; ++i)
     if (!canvas[i].has(headless.title[i])) {
       if (first < 0) first = i;
       ++wrong;
@@ -363,6 +365,36 @@ test('the window\'s keys work on the page: pause and help over the picture, neve
   await waitFrame(page, held + 10);
   await page.waitForTimeout(100);
   assert.equal(await overlaidPixels(page), 0, 'nothing over the picture once both are gone');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('the menu opens over the picture, holds the game, moves with the arrows and quits the game', async () => {
+  const { page, errors, close } = await open('#autostart');
+  await waitTitle(page);
+  await page.keyboard.press('Space');
+  await waitFrame(page, 5);
+  const screen = await machineScreen(page);
+  await page.keyboard.press('F10');
+  await page.waitForTimeout(150);
+  assert.ok(await still(page), 'the menu holds the game');
+  const shown = await overlaidPixels(page);
+  assert.ok(shown > 2000, 'the menu\'s panel shows over the picture');
+  await page.keyboard.press('ArrowDown');  // the keys move in the menu, and never reach the game
+  await page.waitForTimeout(150);
+  assert.ok(await still(page));
+  assert.equal(firstDifference(await machineScreen(page), screen), '', 'the game\'s screen is untouched');
+  await page.keyboard.press('Escape');  // back: the game goes on
+  const held = await frame(page);
+  await waitFrame(page, held + 10);
+  assert.equal(await page.evaluate(() => window.zeltrona.ended), null, 'Esc left the menu, not the game');
+  await page.keyboard.press('F10');
+  await page.waitForTimeout(150);
+  await page.keyboard.press('ArrowUp');  // round to the last item: quit
+  await page.waitForTimeout(100);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.zeltrona.ended !== null);
+  assert.equal(await page.evaluate(() => window.zeltrona.ended), 0);
   assert.deepEqual(errors, []);
   await close();
 });

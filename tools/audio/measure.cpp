@@ -432,16 +432,16 @@ int measure(const Config& config, bool print, Summary& sum) {
     sum.block = config.block;
     sum.asked = config.clock;
     sum.notesPlayed = config.notes;
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", config.out.c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    os::set_environment("SDL_AUDIODRIVER", "disk");
+    os::set_environment("SDL_DISKAUDIOFILE", config.out);
+    os::set_environment("SDL_VIDEODRIVER", "dummy");
     WindowOptions options;
     options.audioFrames = config.block;
     if (!std::isnan(config.clock)) {
-        ::setenv("SDL_DISKAUDIODELAY", std::to_string(disk_sleep_ms(config.block, config.clock)).c_str(), 1);
+        os::set_environment("SDL_DISKAUDIODELAY", std::to_string(disk_sleep_ms(config.block, config.clock)));
         options.audioRate = disk_rate(config.block, config.clock);
     } else {
-        ::unsetenv("SDL_DISKAUDIODELAY");
+        os::set_environment("SDL_DISKAUDIODELAY", "");
     }
 
     std::vector<SynthStamp> stamps;

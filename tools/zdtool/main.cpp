@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/zdtool/art.h"
 #include "tools/zdtool/desktop_art.h"
@@ -15,6 +16,7 @@
 #include "tools/zdtool/level_map.h"
 #include "tools/zdtool/pictures.h"
 #include "tools/zdtool/png_io.h"
+#include "tools/zdtool/pack_tool.h"
 #include "tools/zdtool/palette_export.h"
 #include "tools/zdtool/solve.h"
 #include "tools/zdtool/tiled.h"
@@ -35,8 +37,12 @@ const char* kUsage =
     "  screen2png PGM PNG [N] a screen written by the headless run -> PNG, N times enlarged\n"
     "  screenshot PGM PNG     a headless screen as the window shows it, 1600x1200\n"
     "  icon SPRITE SIZE PNG   the application icon from a sprite (PNG or .spr), SIZE square\n"
+    "  ico ICO PNG...         a Windows icon file from square PNGs of 1 to 256 pixels (as icon makes)\n"
     "  check [DIR]            report what would make the level in DIR misbehave\n"
     "  solve DIR KEYS [FRAMES] search key presses that win the level in DIR\n"
+    "  pack check PACK [FRAMES] every level of a pack (folder or .zip) through the check and\n"
+    "                         the solver, FRAMES a prize at most (default 20000), and its manifest\n"
+    "  pack build DIR ZIP     the pack in DIR as one zip that every host reads\n"
     "  tiled install [DIR]    install the Tiled extension that opens and saves the game's level,\n"
     "                         into DIR or Tiled's extensions folder\n"
     "  tiled open DIR         the level in DIR as the extension reads it\n"
@@ -135,9 +141,20 @@ int run(int argc, char** argv) {
         const bool spr = sprite.size() > 4 && sprite.compare(sprite.size() - 4, 4, ".spr") == 0;
         zd::write_png(argv[4], zd::make_icon(spr ? zd::spr_to_image(zd::read_file(sprite)) : zd::read_png(sprite),
                                              std::stoi(argv[3])));
+    } else if (cmd == "ico") {
+        if (argc < 4) throw std::invalid_argument("ico takes ICO PNG...");
+        std::vector<zd::IndexedImage> images;
+        for (int i = 3; i < argc; ++i) images.push_back(zd::read_png(argv[i]));
+        zd::write_file(argv[2], zd::make_ico(images));
     } else if (cmd == "check") {
         if (argc > 3) throw std::invalid_argument("check takes at most one folder");
         return zd::check_level(argc == 3 ? argv[2] : ".", std::cout);
+    } else if (cmd == "pack") {
+        const std::string what = argc > 2 ? argv[2] : "";
+        if (what == "check" && (argc == 4 || argc == 5))
+            return zd::check_pack_tool(argv[3], argc == 5 ? std::stoi(argv[4]) : 20000, std::cout, std::cerr);
+        if (what == "build" && argc == 5) return zd::build_pack(argv[3], argv[4], std::cout, std::cerr);
+        throw std::invalid_argument("pack takes check PACK [FRAMES] or build DIR ZIP");
     } else if (cmd == "tiled") {
         return run_tiled(argc, argv);
     } else if (cmd == "solve") {

@@ -218,7 +218,7 @@ int solve_level(const GameData& data, const std::string& keysPath, int frames, s
     for (const Step& s : path)
         if (s.press != None) script += std::to_string(s.frame) + " " + kPressName[s.press] + "\n";
     int error = 0;
-    if (!write_whole_file(keysPath, script.data(), script.size(), error))
+    if (!keysPath.empty() && !write_whole_file(keysPath, script.data(), script.size(), error))
         throw std::runtime_error(keysPath + ": cannot be written: " + std::strerror(error));
     log << (won ? "the level is won" : "the level is not won") << " after " << frame << " frames\n";
     return won ? 0 : 1;

@@ -11,7 +11,7 @@ namespace zd {
 // Takes the prizes from left to right, each by a beam search over the keys
 // of the following frames, and writes the winning key script to KEYS.
 // Gives up on a prize after FRAMES frames. Reports progress to LOG.
-// Returns 0 when the script wins, 1 otherwise.
+// Returns 0 when the script wins, 1 otherwise. An empty KEYS writes nothing.
 int solve_level(const GameData& data, const std::string& keysPath, int frames, std::ostream& log);
 
 }  // namespace zd
