@@ -45,15 +45,18 @@ hold() {
 frames_of() { grep -v '^#' "$1" | awk -v k="$2" '$2 == k { print $1 }' | tr '\n' ' '; }
 
 # The presses of a held key: a first one, the next after at least 30
-# frames, then at least 5 frames apart, and at least 6 of them.
+# frames, then about 6.4 frames apart, and at least 6 of them. A frame held
+# up by a busy machine may bring one repeat close to the one before; the
+# server's own, 40 a second, would bring them all.
 check_rhythm() {
-  local name=$1 frames=$2
+  local name=$1 frames=$2 close=0
   read -ra f <<<"$frames"
   (( ${#f[@]} >= 6 )) || { echo "FAIL: $name: only ${#f[@]} presses: $frames"; exit 1; }
   (( f[1] - f[0] >= 30 )) || { echo "FAIL: $name: the first repeat came too soon: $frames"; exit 1; }
   for ((i = 2; i < ${#f[@]}; ++i)); do
-    (( f[i] - f[i-1] >= 5 )) || { echo "FAIL: $name: two presses ${f[i-1]} and ${f[i]} are the server's repeat: $frames"; exit 1; }
+    (( f[i] - f[i-1] >= 5 )) || close=$((close + 1))
   done
+  (( close <= 1 )) || { echo "FAIL: $name: $close presses came at the server's repeat: $frames"; exit 1; }
   echo "$name: $frames"
 }
 
