@@ -148,7 +148,8 @@ wineserver -k
 WINDOW
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
   bash "$work/window.sh" "$top/tools/windows/wine.sh" "$bin/zeltrona.exe" "$(winpath "$game")" "$work/window.ppm"
-python3 tests/windows/window_matches.py "$work/window.ppm" "$work/title/screens/000000.pgm" "$out/artist/palette.gpl" ||
+# The title's last text row holds the window's hint of the help and menu keys.
+python3 tests/windows/window_matches.py "$work/window.ppm" "$work/title/screens/000000.pgm" "$out/artist/palette.gpl" 192 ||
   fail "the window does not show the title"
 
 step "the zip runs from a folder of its own"
