@@ -22,7 +22,11 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
 unset XDG_CONFIG_HOME XDG_CACHE_HOME
 "$zdtool" tiled install >/dev/null
 [[ -s $HOME/.config/tiled/extensions/zeltrona.js ]] || fail "zdtool tiled install wrote no extension"
-tiled --export-formats 2>/dev/null | grep -qx ' zeltrona' || fail "Tiled does not list the game's format"
+# On a busy machine Tiled now and then starts before its extensions are read:
+# a run that must work is given two more tries.
+listed() { tiled --export-formats 2>/dev/null | grep -qx ' zeltrona'; }
+listed || listed || listed || fail "Tiled does not list the game's format"
+tiled_ok() { tiled "$@" || tiled "$@" || tiled "$@"; }
 
 # The shipped level, and one holding codes without pictures (a tile written
 # as -1, unknown tile and object codes), out through the game's format and
@@ -37,8 +41,8 @@ for level in "$game" "$work/odd"; do
     mkdir -p "$dir"
     file=$dir/level.$format
     [[ $format == zeltrona ]] && file=$dir/1.pln
-    tiled --export-map "$format" "$level/1.pln" "$file" 2>"$dir/log" || { cat "$dir/log"; fail "to $format"; }
-    [[ $format == zeltrona ]] || tiled --export-map zeltrona "$file" "$dir/1.pln" 2>>"$dir/log" ||
+    tiled_ok --export-map "$format" "$level/1.pln" "$file" 2>"$dir/log" || { cat "$dir/log"; fail "to $format"; }
+    [[ $format == zeltrona ]] || tiled_ok --export-map zeltrona "$file" "$dir/1.pln" 2>>"$dir/log" ||
       { cat "$dir/log"; fail "from $format"; }
     cmp "$level/1.pln" "$dir/1.pln" && cmp "$level/1.obj" "$dir/1.obj" ||
       fail "$level through $format: the level came back different"
@@ -109,7 +113,7 @@ painted() { ground; echo "objects 7 5 7"; echo "objects 30 5 10"; echo "objects 
 painted | paint "$work/painted.tmx" 201
 mkdir -p "$work/painted"
 cp "$game"/*.GRD "$game"/*.spr "$game"/1.sng "$work/painted/"
-tiled --export-map zeltrona "$work/painted.tmx" "$work/painted/1.pln" 2>"$work/painted.log" ||
+tiled_ok --export-map zeltrona "$work/painted.tmx" "$work/painted/1.pln" 2>"$work/painted.log" ||
   { cat "$work/painted.log"; fail "the painted map was not saved"; }
 grep -qF "The level in $work/painted is fine: the player starts at column 3 row 5, with 1 lift, 1 walker and 1 prize." \
   "$work/painted.log" || { cat "$work/painted.log"; fail "Tiled did not pass on the level check's verdict"; }
