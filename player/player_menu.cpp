@@ -273,7 +273,9 @@ bool main_act(Menu& menu, const MenuEvent& e) {
             case kRestart: move_run(restart_level); return false;
             case kLevels: open_levels(); break;
             case kSettings: open_settings(); break;
-            case kQuit: throw ProgramExit{0};
+            case kQuit:
+                room.quit = true;
+                throw ProgramExit{0};
             default: break;
         }
     }
@@ -323,7 +325,10 @@ void end_screen() {
         }
         if (!assists && (hit(in, Action::Quickload) || hit(in, Action::Rewind))) say("not in a replay");
         if (!held(in, Action::Rewind)) room.rewindHeld = room.heldAtLoad = 0;
-        if (e.move == MenuMove::Back || (e.move == MenuMove::Choose && e.id == kQuit)) break;
+        if (e.move == MenuMove::Back || (e.move == MenuMove::Choose && e.id == kQuit)) {
+            room.quit = true;
+            break;
+        }
         if (e.move == MenuMove::Choose && e.id == kNextLevel) play_level(room.opts.level + 1);
         draw(m);
     }
