@@ -220,8 +220,13 @@ void play_level(int level) {
 void open_levels() {
     Menu m;
     m.title = "levels";
-    for (int l = 1; l <= level_count(); ++l)
-        m.items.push_back(MenuItem{kLevel + l, level_title(l) + (l == room.opts.level ? " (this one)" : ""), ""});
+    constexpr std::size_t kRoom = kMenuWidth - 6, kNow = 6;  // an item's text, and " (now)"
+    for (int l = 1; l <= level_count(); ++l) {
+        std::string title = level_title(l);
+        const std::size_t most = l == room.opts.level ? kRoom - kNow : kRoom;
+        if (title.size() > most) title = title.substr(0, most - 2) + "..";
+        m.items.push_back(MenuItem{kLevel + l, title + (l == room.opts.level ? " (now)" : ""), ""});
+    }
     m.items.push_back(MenuItem{kBack, "back", ""});
     select_id(m, kLevel + room.opts.level);
     run_menu(m, [](Menu&, const MenuEvent& e) {
