@@ -53,6 +53,7 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
     GameData data = play.pack->data;
     PlayerOptions carried = play.player;  // with the settings the menu changed
     int chosen = 0;                        // a level chosen in the menu, from 1
+    bool quit = false;                     // the player quit: no next level
     int last = play.last;
     for (int level = play.first; level <= last; ++level) {
         if (level > play.first || chosen) {  // the next level on a fresh machine, in the same window
@@ -69,6 +70,12 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
         player.level = level;
         if (player.fromColumn < 0) player.fromColumn = session.replay ? session.replay->fromColumn : -1;
         if (several) player.levelName = "level " + std::to_string(level);
+        player.levels.clear();  // the menu's choice and the end's next level
+        for (const LevelChoice& c : pack_levels(*play.pack, play.winsPath)) {
+            std::string title = level_label(*play.pack, c.level);
+            if (title.empty()) title = "level " + std::to_string(c.level);
+            player.levels.push_back(title + (c.won ? " (won)" : ""));
+        }
         struct Ending {  // the observers go, whatever ended the run
             ~Ending() {
                 end_window_player();
@@ -86,6 +93,7 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
                 begin_window_player(player);
                 out.status = run_program(play.report);
                 chosen = player_chosen_level();
+                quit = player_quit();
                 const PlayerOptions left = player_options();
                 carried.window = left.window;
                 carried.bindings = left.bindings;
@@ -109,7 +117,8 @@ void play_pack_levels(const PackPlay& play, PackPlayed& out) {
             continue;
         }
         chosen = 0;
-        if (out.status != 0 || (play.closed && play.closed()) || stop_signal() || !goes_on(out.ends.back(), *play.pack)) break;
+        if (out.status != 0 || quit || (play.closed && play.closed()) || stop_signal() || !goes_on(out.ends.back(), *play.pack))
+            break;
     }
 }
 

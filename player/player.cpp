@@ -213,6 +213,7 @@ void begin_player(const PlayerOptions& options, const WindowHost& host) {
     room.menuDepth = 0;
     room.closeMenus = false;
     room.chosenLevel = 0;
+    room.quit = false;
     room.anythingShown = false;
     observers.watch(Watcher::Player, Observer{.title_shown = on_title_shown,
                                               .frame_begin = on_frame_begin,
@@ -241,5 +242,6 @@ RunFacts player_facts() {
 std::string player_recording() { return recording_header(player_facts()) + key_script_text(timeline_keys()); }
 
 int player_chosen_level() { return room.chosenLevel; }
+bool player_quit() { return room.quit; }
 
 PlayerOptions player_options() { return room.opts; }

@@ -56,6 +56,9 @@ std::string player_recording();
 // The level the player chose in the menu, from 1, when the run ended for
 // it; 0 when it did not.
 int player_chosen_level();
+// Whether the run ended by the player's own quit (the menu's, or the
+// screen's after the end): whoever plays on (a pack's next level) stops.
+bool player_quit();
 // The settings as the menu left them (the window's, the pause when unfocused).
 PlayerOptions player_options();
 

@@ -220,8 +220,13 @@ void play_level(int level) {
 void open_levels() {
     Menu m;
     m.title = "levels";
-    for (int l = 1; l <= level_count(); ++l)
-        m.items.push_back(MenuItem{kLevel + l, level_title(l) + (l == room.opts.level ? " (this one)" : ""), ""});
+    constexpr std::size_t kRoom = kMenuWidth - 6, kNow = 6;  // an item's text, and " (now)"
+    for (int l = 1; l <= level_count(); ++l) {
+        std::string title = level_title(l);
+        const std::size_t most = l == room.opts.level ? kRoom - kNow : kRoom;
+        if (title.size() > most) title = title.substr(0, most - 2) + "..";
+        m.items.push_back(MenuItem{kLevel + l, title + (l == room.opts.level ? " (now)" : ""), ""});
+    }
     m.items.push_back(MenuItem{kBack, "back", ""});
     select_id(m, kLevel + room.opts.level);
     run_menu(m, [](Menu&, const MenuEvent& e) {
@@ -273,7 +278,9 @@ bool main_act(Menu& menu, const MenuEvent& e) {
             case kRestart: move_run(restart_level); return false;
             case kLevels: open_levels(); break;
             case kSettings: open_settings(); break;
-            case kQuit: throw ProgramExit{0};
+            case kQuit:
+                room.quit = true;
+                throw ProgramExit{0};
             default: break;
         }
     }
@@ -323,7 +330,10 @@ void end_screen() {
         }
         if (!assists && (hit(in, Action::Quickload) || hit(in, Action::Rewind))) say("not in a replay");
         if (!held(in, Action::Rewind)) room.rewindHeld = room.heldAtLoad = 0;
-        if (e.move == MenuMove::Back || (e.move == MenuMove::Choose && e.id == kQuit)) break;
+        if (e.move == MenuMove::Back || (e.move == MenuMove::Choose && e.id == kQuit)) {
+            room.quit = true;
+            break;
+        }
         if (e.move == MenuMove::Choose && e.id == kNextLevel) play_level(room.opts.level + 1);
         draw(m);
     }

@@ -47,6 +47,7 @@ struct PlayerRoom {
     int menuDepth = 0;
     bool closeMenus = false;   // every open menu closes
     int chosenLevel = 0;
+    bool quit = false;         // the player chose to quit, in the menu or after the end
     // What was shown last, so the host hears only of a change.
     std::vector<OverlayLine> linesShown;
     std::string cornerShown;

@@ -103,6 +103,74 @@ TEST(PackPlay, GoesLevelByLevelAndKeepsWhatWasWon) {
     windowHost = WindowHost{};
 }
 
+// The screen after the end, answered by the test: the next level goes on
+// to it, quitting ends the pack there even after a "well done".
+std::vector<std::vector<Nav>> endAnswers;
+std::vector<std::string> endTitles;
+bool endShown = false;
+ActionInput answer_the_end() {
+    ActionInput in;
+    if (!endShown) return in;
+    endShown = false;
+    if (endAnswers.empty()) {  // an end not asked for: out of it, for the count to say so
+        ++in.nav[static_cast<int>(Nav::Back)];
+        return in;
+    }
+    for (Nav n : endAnswers.front()) ++in.nav[static_cast<int>(n)];
+    endAnswers.erase(endAnswers.begin());
+    return in;
+}
+void see_the_end(const std::vector<OverlayLine>& lines, const std::string&) {
+    if (lines.empty() || lines[0].text.find("well done in") == std::string::npos) return;
+    endShown = true;
+    endTitles.push_back(lines[0].text);
+}
+
+TEST(PackPlay, AfterTheEndThePlayerChoosesTheNextLevelOrQuits) {
+    Scratch s;
+    const std::string dir = s.path("p");
+    fs::create_directories(dir);
+    for (const auto& [name, bytes] : files_of(ZD_GAME_DIR)) std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    copy_level(dir + "/again");
+    std::ofstream(dir + "/pack.txt") << "name: Twice\nauthor: t\nlicence: CC0-1.0\nlevel: . Once\nlevel: again Twice\n";
+    Pack pack;
+    ASSERT_EQ(open_pack(dir, pack), "");
+    const std::string win = read_file(ZD_DATA_SRC "/win.keys");
+    const LevelScripts keys = split_level_script("#level 1\n" + win + "#level 2\n" + win);
+    const struct {
+        const char* name;
+        std::vector<std::vector<Nav>> answers;  // at each end: play again, next level, quit
+        std::size_t levels;
+    } cases[] = {
+        {"quit after the first", {{Nav::Down, Nav::Down, Nav::Accept}}, 1},
+        {"the next level, then quit", {{Nav::Down, Nav::Accept}, {Nav::Down, Nav::Accept}}, 2},
+    };
+    for (const auto& c : cases) {
+        reset_run();
+        use_virtual_host();
+        use_test_window();
+        windowHost.poll = answer_the_end;
+        windowHost.show = see_the_end;
+        endAnswers = c.answers;
+        endTitles.clear();
+        endShown = false;
+        PackPlay play;
+        play.pack = &pack;
+        play.last = 2;
+        play.replay = &keys;
+        play.player.assists = false;
+        play.player.endScreen = true;
+        play.report = report;
+        PackPlayed played;
+        play_pack_levels(play, played);
+        EXPECT_EQ(played.status, 0) << c.name;
+        EXPECT_EQ(played.ends.size(), c.levels) << c.name;
+        EXPECT_EQ(endTitles.size(), c.levels) << c.name;
+        EXPECT_TRUE(endAnswers.empty()) << c.name;
+        windowHost = WindowHost{};
+    }
+}
+
 TEST(PackPlay, AGameOverEndsThePack) {
     Scratch s;
     const std::string dir = s.path("p");

@@ -153,6 +153,7 @@ Played play(const PlayerOptions& options, const Plan& p, std::function<void()> b
     out.facts = player_facts();
     out.recording = player_recording();
     out.chosenLevel = player_chosen_level();
+    out.quit = player_quit();
     out.left = player_options();
     end_player();
     end_timeline();

@@ -50,6 +50,7 @@ struct Played {
     RunFacts facts;
     std::string recording;
     int chosenLevel = 0;
+    bool quit = false;
     PlayerOptions left;  // the options as the player left them
 };
 

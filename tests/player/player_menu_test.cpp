@@ -160,6 +160,7 @@ TEST_F(PlayerRun, AfterTheEndAScreenOffersToPlayAgainAndToQuit) {
     for (const std::string& t : panelTitles) ends += t == "well done in 0:29.29";
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(played.status, 0);
+    EXPECT_TRUE(played.quit) << "the player quit: a pack goes no further";
     ASSERT_TRUE(played.facts.end);
     EXPECT_STREQ(played.facts.end, "well done");
     EXPECT_EQ(played.facts.frames, 2050);
@@ -174,6 +175,7 @@ TEST_F(PlayerRun, TheNextLevelOrAnotherChosenEndsTheRunForIt) {
     Played played = play(options, atEnd);
     EXPECT_EQ(played.status, 0);
     EXPECT_EQ(played.chosenLevel, 2);
+    EXPECT_FALSE(played.quit);
     Plan inMenu;
     inMenu.presses[600] = {Action::Menu};
     inMenu.extra = answer({{"menu", {Nav::Down, Nav::Down, Nav::Down, Nav::Down, Nav::Down, Nav::Accept}},  // choose a level
