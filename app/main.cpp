@@ -195,7 +195,6 @@ int run_window(const Options& o, const Pack& pack, const std::string& settingsPa
     if (!o.replay.empty()) play.replay = &scripts;
     play.player.assists = o.replay.empty();
     play.player.endScreen = o.replay.empty() && !o.quitAtEnd && !o.watch;  // the watch waits at the end itself
-    for (int level = 1; level <= level_count(pack); ++level) play.player.levels.push_back(level_label(pack, level));
     play.player.pauseUnfocused = o.pauseUnfocused;
     play.player.window = w;
     play.player.settingsPath = settingsPath;
