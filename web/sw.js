@@ -10,8 +10,9 @@ const kSite = ['./', 'index.html', 'page.js', 'sound.js', 'speaker.js', 'touch.j
                'icon-32.png', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (e) => {
-  e.waitUntil(caches.open(kCache).then((c) => c.addAll(kSite.map((f) => new Request(f, { cache: 'reload' }))))
-    .then(() => self.skipWaiting()));
+  // The page loaded these a moment ago: asked again as the browser's cache
+  // has them, a server that names its files' times answers in a few bytes.
+  e.waitUntil(caches.open(kCache).then((c) => c.addAll(kSite)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
