@@ -215,13 +215,23 @@ const zeltronaPage = (function () {
     view.focus();
     if (!api.gateOpen) openGate();
     else if (api.fatalShown && api.ready) { Module._zd_poke(); wakeUp(); }
-    else if (e.pointerType === 'touch') tapKey();
+    else if (e.pointerType === 'touch') tapKey(e);
   });
 
-  // Space, as if typed, where the game waits for any key.
-  function tapKey() {
-    if (!api.ready || api.finished || !Module._zd_waits_for_key()) return;
-    Module._zd_type(32, 0);
+  // Space, as if typed, where the game waits for any key. In the game's
+  // menu a tap moves: the picture's top third up, its bottom third down,
+  // between them it chooses.
+  function tapKey(e) {
+    if (!api.ready || api.finished) return;
+    if (Module._zd_menu_open()) {
+      const box = view.getBoundingClientRect();
+      const at = (e.clientY - box.top) / box.height;
+      if (at < 1 / 3) Module._zd_type(0, 72);
+      else if (at > 2 / 3) Module._zd_type(0, 80);
+      else Module._zd_type(13, 0);
+    } else if (Module._zd_waits_for_key()) {
+      Module._zd_type(32, 0);
+    }
     wakeUp();
   }
 

@@ -25,7 +25,14 @@
     }
     if (button) {
       button.classList.add('down');
-      if (button.dataset.action === 'menu') (page.hooks.menu || page.openMenu)();
+      // The menu button opens the game's menu (the window's, drawn over the
+      // picture), and goes back out of it (Esc); the page's own menu is at
+      // the top right.
+      if (button.dataset.action === 'menu') {
+        if (page.ready && Module._zd_menu_open()) { Module._zd_type(27, 0); page.wakeUp(); }
+        else if (page.hooks.menu) page.hooks.menu();
+        else { page.action('menu', true, 4998); page.action('menu', false, 4998); }
+      }
       else page.action(button.dataset.action, true, 5000 + pointer);
       pressed.set(pointer, button);
     } else {

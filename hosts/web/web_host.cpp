@@ -341,6 +341,9 @@ EMSCRIPTEN_KEEPALIVE void zd_type(int pcCode, int pcScan) {
     offer_key(w.keys, Key{static_cast<char>(pcCode), static_cast<char>(pcScan)});
 }
 
+// The game's menu is open over the picture: keys move in it.
+EMSCRIPTEN_KEEPALIVE int zd_menu_open() { return w.keys.menu ? 1 : 0; }
+
 // The page lost the keyboard: no key-up will come for the keys held.
 EMSCRIPTEN_KEEPALIVE void zd_keys_lost() { let_go_keys(w.keys); }
 

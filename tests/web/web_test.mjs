@@ -480,7 +480,7 @@ async function touchscreen(context, page) {
   };
 }
 
-test('on a phone: a tap passes the gate and one leaves the title, the thumbs walk and jump at once, and a swipe leaves nothing', async () => {
+test('on a phone: a tap passes the gate and one leaves the title, the thumbs walk and jump at once, the game\'s menu answers taps, and a swipe leaves nothing', async () => {
   const { page, errors, context, close } = await open('', { device: devices['Pixel 5 landscape'] });
   await waitTitle(page);
   await page.evaluate(() => { window.stillThisPage = true; });
@@ -510,6 +510,19 @@ test('on a phone: a tap passes the gate and one leaves the title, the thumbs wal
   const moved = findPlayer(await machineScreen(page));
   assert.ok(highest < start.dr, `jumped from row ${start.dr} (highest ${highest})`);
   assert.ok(moved && moved.dc >= start.dc + 1, `walked right from ${JSON.stringify(start)} to ${JSON.stringify(moved)}`);
+
+  // The menu button opens the game's menu; a tap low on the picture moves in it, the button goes back.
+  const menu = await t.centre('[data-action=menu]');
+  await t.tap(menu.x, menu.y);
+  await page.waitForFunction(() => Module._zd_menu_open() === 1);
+  const inMenu = await canvasIndices(page);
+  const box = await page.locator('#screen').boundingBox();
+  await t.tap(box.x + box.width / 2, box.y + box.height * 0.9);
+  await page.waitForTimeout(150);
+  const moved2 = await canvasIndices(page);
+  assert.ok(inMenu.some((c, i) => ![...c].some((v) => moved2[i].has(v))), 'the tap moved in the menu');
+  await t.tap(menu.x, menu.y);
+  await page.waitForFunction(() => Module._zd_menu_open() === 0);
 
   // A swipe from the left edge, and a pull down from the top: the page stays as it is.
   const url = page.url();
